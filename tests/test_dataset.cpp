@@ -10,6 +10,7 @@
 
 namespace {
 const QString kDb = QStringLiteral("t_dataset");
+const QString kAccountingDb = QStringLiteral("t_dataset_q");
 }
 
 class TestDataset : public QObject {
@@ -30,6 +31,58 @@ private Q_SLOTS:
     void cleanupTestCase() {
         diz.reset();
         testdb::dropDatabase(kDb);
+        testdb::dropDatabase(kAccountingDb);
+    }
+
+    void everyObjectCarriesItsName() {
+        QCOMPARE(diz->objectName(), QStringLiteral("TDiz"));
+        for (const char* name : {"xml_conn", "Dati"})
+            QVERIFY2(diz->findChild<Connection*>(name), name);
+        for (const char* name : {"AziendaT", "Testata", "Detta", "Clienti", "Fornitori", "Testa_Car", "Detta_Car",
+                                 "Articoli", "ContrattoT", "ContrattoD", "Query", "Test_Fatt", "BolleT", "Dett_Fatt"})
+            QVERIFY2(diz->findChild<Dataset*>(name), name);
+        for (const char* name : {"AziendaS", "TestataS", "DettaS", "ClientiS", "FornitoriS", "Testa_CarS",
+                                 "Detta_CarS", "ArticoliS", "ContrattoS", "ContrattoDS", "QueryS", "Test_FattS",
+                                 "BolleS", "Dett_FattS"})
+            QVERIFY2(diz->findChild<DataSource*>(name), name);
+        // Only the three lists that other writers fill re-read themselves.
+        for (Dataset* table : diz->tablesInOpeningOrder()) {
+            const int seconds = table == &diz->Testata                                 ? 10
+                                : table == &diz->Testa_Car || table == &diz->Detta_Car ? 5
+                                                                                       : 0;
+            QCOMPARE(table->autoRefreshSeconds(), seconds);
+            QCOMPARE(table->autoRefreshRunning(), seconds > 0);
+        }
+    }
+
+    void sortOrders_data() {
+        QTest::addColumn<QString>("dataset");
+        QTest::addColumn<QString>("insert");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("Testata by id_invio") << "Testata" << "insert into testata (id_invio) values (5), (2), (9)"
+                                             << "id_invio" << QStringList{"2", "5", "9"};
+        QTest::newRow("Clienti by rag_soc") << "Clienti" << "insert into clienti (rag_soc) values ('B'), ('C'), ('A')"
+                                            << "rag_soc" << QStringList{"A", "B", "C"};
+        QTest::newRow("Fornitori by rag_soc")
+            << "Fornitori" << "insert into fornitori (rag_soc) values ('B'), ('C'), ('A')" << "rag_soc"
+            << QStringList{"A", "B", "C"};
+        QTest::newRow("Articoli by codice_val")
+            << "Articoli" << "insert into magazzino (codice_val) values ('B'), ('C'), ('A')" << "codice_val"
+            << QStringList{"A", "B", "C"};
+    }
+    void sortOrders() {
+        QFETCH(QString, dataset);
+        QFETCH(QString, insert);
+        QFETCH(QString, field);
+        QFETCH(QStringList, order);
+        testdb::exec(kDb, insert);
+        Dataset& d = *diz->findChild<Dataset*>(dataset);
+        d.refresh();
+        QStringList seen;
+        for (d.first(); !d.eof(); d.next())
+            seen << d.text(field);
+        QCOMPARE(seen, order);
     }
 
     void newHeaderGetsDefaultsAndItsKeyBack() {
@@ -77,6 +130,38 @@ private Q_SLOTS:
         QCOMPARE(testdb::scalar(kDb, "select count(*) from testata where pec is null").toInt(), 1);
     }
 
+    void assignmentFollowsTheFieldKind_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("given");
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("text cut to 4") << "sc_perc" << QVariant("12,50") << QVariant("12,5");
+        QTest::newRow("cut counts characters")
+            << "sc_perc" << QVariant(QString::fromUtf8("€€€€€")) << QVariant(QString::fromUtf8("€€€€"));
+        QTest::newRow("a character of two units is one")
+            << "sc_perc" << QVariant(QString::fromUtf8("\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"))
+            << QVariant(QString::fromUtf8("\U0001F600\U0001F600\U0001F600\U0001F600"));
+        QTest::newRow("integer from text") << "n_rate" << QVariant(" 3") << QVariant(3);
+        QTest::newRow("empty text into an integer is null") << "n_rate" << QVariant("") << QVariant();
+    }
+    void assignmentFollowsTheFieldKind() {
+        QFETCH(QString, field);
+        QFETCH(QVariant, given);
+        QFETCH(QVariant, stored);
+        Dataset& t = diz->Testata;
+        t.append();
+        t.setValue(field, given);
+        t.post();
+        const QVariant back = testdb::scalar(kDb, QStringLiteral("select %1 from testata").arg(field));
+        QCOMPARE(back.isNull(), stored.isNull());
+        QCOMPARE(back.isNull() ? QString() : back.toString(), stored.toString());
+        QCOMPARE(t.text(field), stored.toString());
+        // Text that is no whole number fails at once and leaves the value as it was.
+        t.edit();
+        const QVariant rate = t.value("n_rate");
+        QVERIFY_THROWS_EXCEPTION(ConversionError, t.setValue("n_rate", QStringLiteral("3a")));
+        QCOMPARE(t.value("n_rate"), rate);
+    }
+
     void writingWhileBrowsingFailsAndChangesNothing() {
         Dataset& t = diz->Testata;
         t.append();
@@ -120,6 +205,11 @@ private Q_SLOTS:
         QCOMPARE(d.recordCount(), 2);
         QCOMPARE(ct.recordCount(), 1);
         QCOMPARE(cd.text("id_documento"), QStringLiteral("DOC1"));
+        // A re-read of the master under the same invoice keeps the line the user is on.
+        d.last();
+        t.refresh();
+        QCOMPARE(d.currentIndex(), 1);
+        QCOMPARE(d.text("descrizione"), QStringLiteral("riga 1"));
         // A header not yet stored shows no lines.
         t.append();
         QCOMPARE(d.recordCount(), 0);
@@ -175,9 +265,20 @@ private Q_SLOTS:
         QCOMPARE(t.recordCount(), 2);
         QCOMPARE(t.value("id_invio").toInt(), 2);
         t.close();
+        // Values are bound; the requested sort order wins over the statement's own.
+        t.setSql(QStringLiteral("select * from testata where inviata=? order by id_invio desc"), {1});
+        t.open();
+        QCOMPARE(t.recordCount(), 2);
+        QCOMPARE(t.value("id_invio").toInt(), 1);
+        t.close();
         t.setSql(QStringLiteral("select * from testata"));
         t.open();
         QCOMPARE(t.recordCount(), 4);
+        // The scratch dataset runs a statement with bound values.
+        diz->Query.setSql(QStringLiteral("delete from testata where id_invio=?"), {4});
+        diz->Query.execSql();
+        t.refresh();
+        QCOMPARE(t.recordCount(), 3);
     }
 
     void refreshKeepsTheCurrentRowAndSeesOtherWriters() {
@@ -196,52 +297,117 @@ private Q_SLOTS:
         QCOMPARE(t.text("rag_soc"), QStringLiteral("DA FUORI"));
     }
 
+    // The timers' own tick is called directly: the clock adds nothing to what is shown.
+    void automaticRereadWaitsWhileEditing_data() {
+        QTest::addColumn<QString>("dataset");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("otherWriter");
+        QTest::newRow("invoice list") << "Testata" << "rag_soc" << "insert into testata (rag_soc) values ('ALTRO')";
+        QTest::newRow("purchase list") << "Testa_Car" << "rag_soc" << "insert into test_car (rag_soc) values ('ALTRO')";
+        QTest::newRow("purchase lines") << "Detta_Car" << "descrizione"
+                                        << "insert into dett_car (prot_car, descrizione) values (1, 'ALTRO')";
+    }
     void automaticRereadWaitsWhileEditing() {
-        Dataset& t = diz->Testata;
-        t.setAutoRefresh(1);
-        t.append();
-        t.setValue("rag_soc", QStringLiteral("MIA"));
-        t.post();
-        t.edit();
-        t.setValue("rag_soc", QStringLiteral("IN CORSO"));
-        testdb::exec(kDb, "insert into testata (rag_soc) values ('ALTRO')");
-        QTest::qWait(1500);
-        QCOMPARE(t.recordCount(), 1); // not re-read while editing
-        QCOMPARE(t.text("rag_soc"), QStringLiteral("IN CORSO"));
-        t.post();
-        QTRY_COMPARE_WITH_TIMEOUT(t.recordCount(), 2, 3000);
-        QCOMPARE(t.text("rag_soc"), QStringLiteral("IN CORSO"));
+        QFETCH(QString, dataset);
+        QFETCH(QString, field);
+        QFETCH(QString, otherWriter);
+        testdb::exec(kDb, "insert into test_car (prot, rag_soc) values (1, 'RICEVUTA')");
+        diz->Testa_Car.autoRefreshTick();
+        QCOMPARE(diz->Testa_Car.recordCount(), 1);
+        Dataset& d = *diz->findChild<Dataset*>(dataset);
+        auto tick = [&] {
+            if (d.master())
+                d.master()->dataset()->autoRefreshTick();
+            d.autoRefreshTick();
+        };
+        d.append();
+        d.setValue(field, QStringLiteral("MIA"));
+        d.post();
+        const int rows = d.recordCount();
+        d.edit();
+        d.setValue(field, QStringLiteral("IN CORSO"));
+        testdb::exec(kDb, otherWriter);
+        tick();
+        QCOMPARE(d.state(), Dataset::State::Edit); // not re-read while editing
+        QCOMPARE(d.recordCount(), rows);
+        QCOMPARE(d.text(field), QStringLiteral("IN CORSO"));
+        d.post();
+        tick();
+        QCOMPARE(d.recordCount(), rows + 1); // the other writer's row appears
+        QCOMPARE(d.text(field), QStringLiteral("IN CORSO")); // and the current row stays current
     }
 
     void failedRereadSwitchesTheTimerOffAndReports() {
         QStringList reported;
         errorsink::setReporter([&](const QString& m) { reported << m; });
         Dataset& t = diz->Testata;
-        t.setAutoRefresh(1);
         testdb::exec(kDb, "drop table dettaglio");
         testdb::exec(kDb, "rename table testata to testata_old");
-        QTRY_COMPARE_WITH_TIMEOUT(reported.size(), 1, 3000);
+        t.autoRefreshTick();
+        QCOMPARE(reported.size(), 1);
         QVERIFY2(reported.first().contains("testata"), qPrintable(reported.first()));
+        QVERIFY(!t.autoRefreshRunning());
         testdb::exec(kDb, "rename table testata_old to testata");
         testdb::exec(kDb, "insert into testata (rag_soc) values ('DOPO')");
-        QTest::qWait(1500);
+        t.autoRefreshTick();
         QCOMPARE(reported.size(), 1);
         QCOMPARE(t.recordCount(), 0); // switched off for the rest of the run
         errorsink::setReporter(nullptr);
     }
 
+    void failedSaveKeepsTheEditState_data() {
+        QTest::addColumn<bool>("inserting");
+        QTest::newRow("edit") << false;
+        QTest::newRow("insert") << true;
+    }
     void failedSaveKeepsTheEditState() {
+        QFETCH(bool, inserting);
         Dataset& t = diz->Testata;
         t.append();
         t.post();
-        t.edit();
+        if (inserting)
+            t.append();
+        else
+            t.edit();
+        const Dataset::State state = t.state();
         t.setValue("rag_soc", QStringLiteral("NON SALVATA"));
         testdb::exec(kDb, "alter table testata modify rag_soc varchar(60) check (rag_soc <> 'NON SALVATA')");
         QVERIFY_THROWS_EXCEPTION(DatabaseError, t.post());
-        QCOMPARE(t.state(), Dataset::State::Edit);
+        QCOMPARE(t.state(), state);
         QCOMPARE(t.text("rag_soc"), QStringLiteral("NON SALVATA"));
+        QCOMPARE(t.text("tipo_doc"), QStringLiteral("TD01")); // an inserted row keeps its defaults
+        QCOMPARE(testdb::scalar(kDb, "select count(*) from testata").toInt(), 1);
         t.cancel();
+        QCOMPARE(t.recordCount(), 1);
         QCOMPARE(t.text("rag_soc"), QString());
+    }
+
+    void accountingSideOpensOnFirstUseAndFollowsItsMaster() {
+        testdb::createAccountingDatabase(kAccountingDb);
+        testdb::exec(kAccountingDb, "insert into testata (protocollo, reg_doc) values (7, 'FV'), (8, 'FD')");
+        testdb::exec(kAccountingDb, "insert into dettag (prot_testa, descrizione) values (7, 'a'), (8, 'b'), (8, 'c')");
+        diz->Dati.setDatabase(kAccountingDb);
+        QVERIFY(!diz->Dati.isConnected());
+        diz->BolleT.open();
+        diz->Dett_Fatt.open();
+        QVERIFY(diz->Dati.isConnected());
+        QCOMPARE(diz->Dett_Fatt.recordCount(), 1);
+        QCOMPARE(diz->Dett_Fatt.text("DESCRIZIONE"), QStringLiteral("a")); // names match in any case
+        diz->BolleT.next();
+        QCOMPARE(diz->Dett_Fatt.recordCount(), 2);
+        diz->Test_Fatt.open();
+        diz->Dett_Fatt.setMaster(&diz->Test_FattS, {QStringLiteral("protocollo")}, {QStringLiteral("prot_testa")});
+        QCOMPARE(diz->Dett_Fatt.recordCount(), 1);
+        // A declared column missing from the table makes the open fail.
+        diz->Dett_Fatt.close();
+        testdb::exec(kAccountingDb, "alter table dettag drop column lotto");
+        try {
+            diz->Dett_Fatt.open();
+            QFAIL("opened without a declared column");
+        } catch (const DatabaseError& error) {
+            QVERIFY2(error.message().contains("lotto"), qPrintable(error.message()));
+        }
+        QVERIFY(!diz->Dett_Fatt.isActive());
     }
 
     void deleteKeepsAPlaceInTheList() {

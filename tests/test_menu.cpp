@@ -60,6 +60,7 @@ private Q_SLOTS:
 
     void windowsExistWithTheirNames() {
         QCOMPARE(program->Menu->objectName(), QStringLiteral("TMenu"));
+        QCOMPARE(program->Diz->objectName(), QStringLiteral("TDiz"));
         const QStringList names{"Tanag_az", "TElenco_Fatt", "TAnag_Cl", "TAnag_Fo", "TElenco_Carico", "TArticoli", "TSt_Fatt"};
         for (const QString& name : names)
             QVERIFY2(program->Menu->findChild<QWidget*>(name), qPrintable(name));
@@ -83,11 +84,18 @@ private Q_SLOTS:
         QTest::newRow("database of 14 characters") << QByteArray("127.0.0.1\r\nt_menu_abcdef\r\nB\r\n") << "B";
         QTest::newRow("two lines") << QByteArray("127.0.0.1\nt_menu_abc") << "";
         QTest::newRow("lines after the third ignored") << QByteArray("127.0.0.1\nt_menu_abc\nA\nxx\nyy\n") << "A";
+        QTest::newRow("megabytes after the third line")
+            << QByteArray("127.0.0.1\nt_menu_abc\nA\n") + QByteArray(5 << 20, '\x01') << "A";
     }
     void loginCutsTheLinesAndOpensTheTables() {
         QFETCH(QByteArray, ini);
         QFETCH(QString, caption);
         writeIni(ini);
+        QStringList opened, closed;
+        for (Dataset* table : program->Diz->tablesInOpeningOrder()) {
+            connect(table, &Dataset::opened, this, [&opened, table] { opened << table->name(); });
+            connect(table, &Dataset::closed, this, [&closed, table] { closed << table->name(); });
+        }
         accedi();
         QVERIFY2(boxes.errors.isEmpty(), qPrintable(boxes.errors.join('\n')));
         QVERIFY(buttonsEnabled());
@@ -95,21 +103,36 @@ private Q_SLOTS:
         QCOMPARE(program->Diz->xml_conn.database(), kDb);
         for (Dataset* table : program->Diz->tablesInOpeningOrder())
             QVERIFY2(table->isActive(), qPrintable(table->name()));
+        QCOMPARE(opened, QStringList({"AziendaT", "Testata", "Detta", "Clienti", "Fornitori", "Testa_Car",
+                                      "Detta_Car", "Articoli", "ContrattoT", "ContrattoD"}));
         program->Menu->close();
         for (Dataset* table : program->Diz->tablesInOpeningOrder())
             QVERIFY2(!table->isActive(), qPrintable(table->name()));
+        QCOMPARE(closed, QStringList({"AziendaT", "Detta", "Testata", "Clienti", "Fornitori", "Testa_Car",
+                                      "Detta_Car", "Articoli", "ContrattoD", "ContrattoT"}));
     }
 
     void failuresShowTheErrorAndKeepTheButtonsOff_data() {
         QTest::addColumn<QByteArray>("ini");
-        QTest::newRow("server of 20 characters") << QByteArray("127.0.0.1xxxxxxxxxx\nt_menu_abc\nA\n");
-        QTest::newRow("nothing listens") << QByteArray("127.0.0.2\nt_menu_abc\nA\n");
-        QTest::newRow("unknown database") << QByteArray("127.0.0.1\nnessuno\nA\n");
-        QTest::newRow("empty file") << QByteArray();
-        QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01\n\x80\x81\x00\nA", 11);
+        QTest::addColumn<QString>("password"); // empty: the stored one
+        const QByteArray good("127.0.0.1\nt_menu_abc\nA\n");
+        QTest::newRow("server of 20 characters") << QByteArray("127.0.0.1xxxxxxxxxx\nt_menu_abc\nA\n") << "";
+        QTest::newRow("nothing listens") << QByteArray("127.0.0.2\nt_menu_abc\nA\n") << "";
+        QTest::newRow("unknown database") << QByteArray("127.0.0.1\nnessuno\nA\n") << "";
+        QTest::newRow("wrong password") << good << "sbagliata";
+        QTest::newRow("empty file") << QByteArray() << "";
+        QTest::newRow("one line") << QByteArray("127.0.0.1") << "";
+        QTest::newRow("over-long first line")
+            << QByteArray("127.0.0.1") + QByteArray(3 << 20, 'x') + "\nt_menu_abc\nA\n" << "";
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01\n\x80\x81\x00\nA", 11) << "";
+        // The client would read the name only up to the NUL and reach 127.0.0.1.
+        QTest::newRow("NUL inside the server name") << QByteArray("127.0.0.1\0zz\nt_menu_abc\nA\n", 25) << "";
     }
     void failuresShowTheErrorAndKeepTheButtonsOff() {
         QFETCH(QByteArray, ini);
+        QFETCH(QString, password);
+        if (!password.isEmpty())
+            program->Diz->xml_conn.setPassword(password);
         writeIni(ini);
         accedi();
         QCOMPARE(boxes.errors.size(), 1);
@@ -117,6 +140,23 @@ private Q_SLOTS:
         QVERIFY(program->Diz->xml_conn.server().size() <= 15);
         for (Dataset* table : program->Diz->tablesInOpeningOrder())
             QVERIFY(!table->isActive());
+    }
+
+    void failedRepeatedLoginLeavesNothingLoggedIn() {
+        writeIni("127.0.0.1\nt_menu_abc\nA\n");
+        accedi();
+        QVERIFY(buttonsEnabled());
+        writeIni("127.0.0.2\nt_menu_abc\nA\n");
+        accedi();
+        QCOMPARE(boxes.errors.size(), 1);
+        QVERIFY(!anyButtonEnabled());
+        for (Dataset* table : program->Diz->tablesInOpeningOrder())
+            QVERIFY2(!table->isActive(), qPrintable(table->name()));
+        // The file gone, "Accedi" does nothing at all.
+        QFile::remove(dir.filePath("ip.ini"));
+        accedi();
+        QCOMPARE(boxes.errors.size(), 1);
+        QVERIFY(!anyButtonEnabled());
     }
 
     void serverNameKeepsFifteenCharacters() {

@@ -24,6 +24,7 @@ Program::Program() {
     Articoli = std::make_unique<TArticoli>(*Diz, Menu.get());
     St_Fatt = std::make_unique<TSt_Fatt>(*Diz, Menu.get());
     Elenco_Fatt->setPickWindows(Anag_Cl.get(), Articoli.get());
+    Articoli->setWorkbench(Elenco_Fatt.get());
     TMenu::Windows windows;
     windows.diz = Diz.get();
     windows.anag_az = anag_az.get();
@@ -49,8 +50,10 @@ Program::~Program() {
 }
 
 int runProgram(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Fatturazione Elettronica"));
+    GuardedApplication app(argc, argv);
+    // No display name: the window system would add it to every title, and the
+    // workbench's title is its register code alone.
+    QApplication::setApplicationName(QStringLiteral("Fatturazione Elettronica"));
     installErrorBox();
     Program program;
     program.Menu->show();

@@ -11,19 +11,30 @@ std::optional<ConnectionSettings> readConnectionSettings(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(QStringLiteral("Impossibile leggere %1: %2").arg(path, file.errorString()));
-    // Only the first three lines matter; the first megabyte holds them in any
-    // sensible file. A binary file still gives three lines of text, which the
-    // server then refuses.
-    const QByteArray head = file.read(1 << 20);
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(QStringLiteral("Impossibile leggere %1: %2").arg(path, file.errorString()));
-    const QList<QByteArray> split = head.split('\n');
+    // Only the first three lines are read, each up to its end however long it is
+    // (what lies beyond 1 MB of one line is skipped), so a huge or binary file costs
+    // nothing and a long line never swallows the next. A binary file still gives
+    // three lines of text, which the server then refuses.
+    constexpr qint64 kLineLimit = 1 << 20;
     QString lines[3];
-    for (int i = 0; i < 3 && i < split.size(); ++i) {
-        QByteArray bytes = split.at(i);
+    for (QString& line : lines) {
+        QByteArray bytes;
+        while (!file.atEnd()) {
+            const QByteArray chunk = file.readLine(64 * 1024);
+            if (file.error() != QFileDevice::NoError)
+                throw FileError(QStringLiteral("Impossibile leggere %1: %2").arg(path, file.errorString()));
+            if (chunk.isEmpty())
+                break;
+            if (bytes.size() < kLineLimit)
+                bytes += chunk.left(kLineLimit - bytes.size());
+            if (chunk.endsWith('\n'))
+                break;
+        }
+        if (bytes.endsWith('\n'))
+            bytes.chop(1);
         if (bytes.endsWith('\r'))
             bytes.chop(1);
-        lines[i] = QString::fromUtf8(bytes);
+        line = QString::fromUtf8(bytes);
     }
     ConnectionSettings settings;
     settings.server = lines[0].left(15);

@@ -4,7 +4,9 @@
 
 #include <QSqlError>
 
-Connection::Connection(const QString& name, QObject* parent) : QObject(parent), m_name(name) {}
+Connection::Connection(const QString& name, QObject* parent) : QObject(parent), m_name(name) {
+    setObjectName(name);
+}
 
 Connection::~Connection() {
     disconnect();
@@ -12,10 +14,15 @@ Connection::~Connection() {
 
 void Connection::connect() {
     disconnect();
+    // The client library reads names up to the first NUL: a name holding one would
+    // reach another server or database than the one written.
+    if (m_server.contains(QChar(0)) || m_database.contains(QChar(0)))
+        throw DatabaseError(QStringLiteral("Unknown server host or database (a name holds a NUL character)"));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
-    // "localhost" would mean the client's built-in socket path; the server is
-    // always reached over TCP so that the settings file's host is what counts.
-    db.setHostName(m_server == QLatin1String("localhost") ? QStringLiteral("127.0.0.1") : m_server);
+    // "localhost" (and no name at all) would mean the client's built-in socket path;
+    // the server is always reached over TCP so that the settings file's host is what counts.
+    const bool local = m_server.isEmpty() || m_server == QLatin1String("localhost");
+    db.setHostName(local ? QStringLiteral("127.0.0.1") : m_server);
     db.setDatabaseName(m_database);
     db.setUserName(m_user);
     db.setPassword(m_password);

@@ -27,6 +27,19 @@ bool sameValue(const QVariant& a, const QVariant& b) {
         return aNull == bNull;
     return a.toString() == b.toString();
 }
+
+// Cuts text to a number of characters as the server counts them (code points),
+// never splitting a character that takes two UTF-16 units.
+QString cutToCharacters(const QString& text, int length) {
+    if (text.size() <= length)
+        return text;
+    int units = 0;
+    for (int characters = 0; characters < length && units < text.size(); ++characters)
+        units += text.at(units).isHighSurrogate() && units + 1 < text.size() && text.at(units + 1).isLowSurrogate()
+                     ? 2
+                     : 1;
+    return text.left(units);
+}
 } // namespace
 
 DataSource::DataSource(const QString& name, Dataset* dataset, QObject* parent)
@@ -38,36 +51,52 @@ Dataset::Dataset(const QString& name, Connection* connection, QObject* parent)
     : QObject(parent), m_name(name), m_connection(connection) {
     setObjectName(name);
     m_refreshTimer.setSingleShot(false);
-    QObject::connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
-        if (m_state != State::Browse || m_autoRefreshBroken)
-            return;
-        try {
-            refresh();
-        } catch (const AppError& error) {
-            // A re-read that fails once is not tried again for the rest of the run.
-            m_autoRefreshBroken = true;
-            m_refreshTimer.stop();
-            errorsink::report(error.message());
-        }
-    });
+    QObject::connect(&m_refreshTimer, &QTimer::timeout, this, &Dataset::autoRefreshTick);
+}
+
+void Dataset::autoRefreshTick() {
+    if (m_state != State::Browse || m_autoRefreshBroken)
+        return;
+    try {
+        refresh();
+    } catch (const AppError& error) {
+        // A re-read that fails once is not tried again for the rest of the run.
+        m_autoRefreshBroken = true;
+        m_refreshTimer.stop();
+        errorsink::report(error.message());
+    }
+}
+
+void Dataset::declareFields(const QString& declarations) {
+    m_declared.clear();
+    const QStringList items = declarations.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString& item : items) {
+        const int colon = item.indexOf(QLatin1Char(':'));
+        m_declared.append({colon < 0 ? item : item.left(colon), colon < 0 ? 0 : item.mid(colon + 1).toInt()});
+    }
 }
 
 Dataset::~Dataset() {
-    if (m_master)
-        m_master->dataset()->m_details.removeAll(this);
-    for (Dataset* detail : std::as_const(m_details))
+    // The master's data source may already be gone; the master dataset itself
+    // clears this link when it goes first.
+    if (m_masterDataset)
+        m_masterDataset->m_details.removeAll(this);
+    for (Dataset* detail : std::as_const(m_details)) {
         detail->m_master = nullptr;
+        detail->m_masterDataset = nullptr;
+    }
 }
 
 void Dataset::setMaster(DataSource* master, const QStringList& masterFields,
                         const QStringList& detailFields) {
-    if (m_master)
-        m_master->dataset()->m_details.removeAll(this);
+    if (m_masterDataset)
+        m_masterDataset->m_details.removeAll(this);
     m_master = master;
+    m_masterDataset = master ? master->dataset() : nullptr;
     m_masterFields = masterFields;
     m_detailFields = detailFields;
-    if (m_master)
-        m_master->dataset()->m_details.append(this);
+    if (m_masterDataset)
+        m_masterDataset->m_details.append(this);
     if (isActive())
         masterMoved(true);
 }
@@ -106,10 +135,18 @@ QSqlQuery Dataset::execute(const QString& sql, const QVariantList& binds) const 
 }
 
 void Dataset::execSql() {
-    QSqlQuery query(m_connection->qtDatabase());
     if (!m_connection->isConnected())
         throw DatabaseError(QStringLiteral("%1: connection %2 is not open").arg(m_name, m_connection->name()));
-    if (!query.exec(m_sql))
+    QSqlQuery query(m_connection->qtDatabase());
+    bool ok = false;
+    if (m_sqlBinds.isEmpty()) {
+        ok = query.exec(m_sql);
+    } else if (query.prepare(m_sql)) {
+        for (const QVariant& value : std::as_const(m_sqlBinds))
+            query.addBindValue(value);
+        ok = query.exec();
+    }
+    if (!ok)
         throw DatabaseError(query.lastError().text());
 }
 
@@ -153,6 +190,7 @@ QString withoutOrder(const QString& rest, QString* order) {
 QString Dataset::whereClause(QVariantList& binds) const {
     if (!m_sql.isEmpty()) {
         QString order;
+        binds << m_sqlBinds;
         return withoutOrder(statementRest(m_sql, m_table), &order);
     }
     if (!m_master)
@@ -208,12 +246,21 @@ void Dataset::readMetadata() {
         info.name = name;
         if (type.contains(QLatin1String("char")) || type.contains(QLatin1String("text")))
             info.length = columns.value(2).toInt();
+        info.integer = type.endsWith(QLatin1String("int"));
         stored.append(info);
     }
     if (stored.isEmpty()) {
         // Let the server word the error (a missing table, above all).
         execute(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(quoted(m_table)), {});
         throw DatabaseError(QStringLiteral("Table '%1' has no columns").arg(m_table));
+    }
+    for (const auto& [name, length] : std::as_const(m_declared)) {
+        auto it = std::find_if(stored.begin(), stored.end(),
+                               [&](const FieldInfo& f) { return f.name.compare(name, Qt::CaseInsensitive) == 0; });
+        if (it == stored.end())
+            throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(m_name, name));
+        if (length > 0)
+            it->length = length;
     }
     QVector<FieldInfo> computed;
     for (const FieldInfo& f : std::as_const(m_fields))
@@ -233,6 +280,9 @@ void Dataset::open() {
         return;
     if (m_table.isEmpty())
         throw DatabaseError(QStringLiteral("%1: no table").arg(m_name));
+    // The connection opens on first use, with its stored settings.
+    if (!m_connection->isConnected())
+        m_connection->connect();
     readMetadata();
     m_keyed = !m_keyField.isEmpty() && (m_sql.isEmpty() || !statementRest(m_sql, m_table).isNull());
     m_state = State::Browse;
@@ -358,7 +408,19 @@ void Dataset::reload(bool keepCurrent) {
                 keySetUnchanged(); // remember the sums for the next re-read
         }
     } else {
-        QSqlQuery query = execute(m_sql, {});
+        // Rows without a key of their own (or of a statement that cannot be paged)
+        // are held whole; a detail's are few.
+        QVariantList binds;
+        QString sql = m_sql;
+        if (sql.isEmpty()) {
+            sql = QLatin1String("SELECT ") + quoted(m_table) + QLatin1String(".* FROM ") + quoted(m_table) +
+                  whereClause(binds);
+            if (!m_orderBy.isEmpty())
+                sql += QLatin1String(" ORDER BY ") + m_orderBy;
+        } else {
+            binds = m_sqlBinds;
+        }
+        QSqlQuery query = execute(sql, binds);
         m_wholeRows.clear();
         m_keys.clear();
         while (query.next()) {
@@ -508,7 +570,8 @@ void Dataset::masterMoved(bool force) {
             return;
         checkBrowseMode();
     }
-    reload(false);
+    // Under the same master row (a re-read of the master) the detail keeps its own row.
+    reload(same);
 }
 
 void Dataset::checkBrowseMode() {
@@ -672,12 +735,15 @@ void Dataset::setValue(const QString& field, const QVariant& value) {
     if (index < 0)
         throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(m_name, field));
     QVariant stored = value;
-    const int length = m_fields.at(index).length;
-    if (length > 0 && stored.isValid() && !stored.isNull()) {
-        QString text = stored.toString();
-        if (text.size() > length)
-            text.truncate(length);
-        stored = text;
+    const FieldInfo& info = m_fields.at(index);
+    if (info.integer && stored.typeId() == QMetaType::QString) {
+        const QString text = stored.toString().trimmed();
+        bool ok = true;
+        stored = text.isEmpty() ? QVariant() : QVariant(text.toInt(&ok));
+        if (!ok)
+            throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
+    } else if (info.length > 0 && stored.isValid() && !stored.isNull()) {
+        stored = cutToCharacters(stored.toString(), info.length);
     }
     m_buffer.setValueAt(index, stored);
     if (!m_fields.at(index).computed) {

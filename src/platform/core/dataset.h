@@ -49,6 +49,16 @@ public:
     void setMaster(DataSource* master, const QStringList& masterFields, const QStringList& detailFields);
     DataSource* master() const { return m_master; }
     void setAutoRefresh(int seconds);
+    int autoRefreshSeconds() const { return m_refreshTimer.interval() / 1000; }
+    // True while the re-read timer runs: open, and not switched off by a failure.
+    bool autoRefreshRunning() const { return m_refreshTimer.isActive(); }
+    // What the timer runs: a re-read when browsing, nothing while editing. A failure
+    // switches the timer off for the rest of the run and goes to the error sink.
+    void autoRefreshTick();
+    // The fields the program relies on, as "name" or "name:length" separated by
+    // blanks. Opening fails when one is missing from the table, and a declared
+    // length is the one that text is cut to.
+    void declareFields(const QString& declarations);
     // A computed field: never stored, filled by the computed-fields handler.
     void addComputedField(const QString& name, int length);
     // Runs on a new row right after Append, before any caller writes into it.
@@ -58,7 +68,11 @@ public:
 
     // --- the statement
     // Replaces the dataset's statement; an empty text goes back to the table itself.
-    void setSql(const QString& sql) { m_sql = sql; }
+    // Values for its "?" marks are bound, never pasted into the text.
+    void setSql(const QString& sql, const QVariantList& binds = {}) {
+        m_sql = sql;
+        m_sqlBinds = binds;
+    }
     const QString& sql() const { return m_sql; }
     // Runs the statement without reading rows (the scratch dataset).
     void execSql();
@@ -103,7 +117,9 @@ public:
     QVariant value(const QString& field) const;
     QString text(const QString& field) const;
     bool isNull(const QString& field) const;
-    // Needs edit or insert state; text is cut to the field's declared length.
+    // Needs edit or insert state; text is cut to the field's declared length in
+    // characters. Text given to an integer field is converted: the empty text
+    // gives null, text that is not a whole number fails and changes nothing.
     void setValue(const QString& field, const QVariant& value);
     Record currentRecord() const;
     // A row by position, read on demand; the edit buffer for the current row while editing.
@@ -126,6 +142,7 @@ private:
         QString name;
         int length = 0; // text length; 0 when not text
         bool computed = false;
+        bool integer = false;
     };
 
     void requireActive() const;
@@ -153,7 +170,10 @@ private:
     QString m_table;
     QString m_orderBy;
     QString m_sql;
+    QVariantList m_sqlBinds;
+    QVector<QPair<QString, int>> m_declared; // name, length (0: not text)
     DataSource* m_master = nullptr;
+    Dataset* m_masterDataset = nullptr;
     QStringList m_masterFields;
     QStringList m_detailFields;
     QList<Dataset*> m_details;

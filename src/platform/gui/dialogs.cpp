@@ -7,7 +7,7 @@ namespace {
 class ScreenDialogs : public Dialogs {
 public:
     void message(QWidget* parent, const QString& text) override {
-        QMessageBox::information(parent, QApplication::applicationDisplayName(), text);
+        QMessageBox::information(parent, QApplication::applicationName(), text);
     }
     bool confirm(QWidget* parent, const QString& text) override {
         return QMessageBox::question(parent, QStringLiteral("Conferma"), text,

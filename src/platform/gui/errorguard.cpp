@@ -22,3 +22,9 @@ bool guarded(QWidget* owner, const std::function<void()>& handler) {
 void installErrorBox() {
     errorsink::setReporter([](const QString& message) { dialogs().error(QApplication::activeWindow(), message); });
 }
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+    bool handled = false;
+    guarded(QApplication::activeWindow(), [&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}

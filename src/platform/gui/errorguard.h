@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <functional>
 
 class QWidget;
@@ -10,3 +11,12 @@ bool guarded(QWidget* owner, const std::function<void()>& handler);
 
 // Sends errors raised outside any handler (automatic re-reads) to the error box.
 void installErrorBox();
+
+// The application object of the program: the last net under every handler. An
+// error that a handler let through into the event loop is shown in the error box
+// instead of ending the program.
+class GuardedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override;
+};
