@@ -49,6 +49,9 @@ private Q_SLOTS:
         diz->Testata.edit();
         diz->Testata.setValue("sc_tipo", "SC");
         diz->Testata.setValue("sc_perc", "10");
+        diz->Testata.setValue("spese", "5,00");
+        diz->Testata.setValue("spese2", "10,00");
+        diz->Testata.setValue("spese3", "100,00"); // never counted
         ComputeDocumentTotals(*diz);
         QCOMPARE(diz->Testata.state(), Dataset::State::Browse);
         QCOMPARE(stored(id, "aliquota"), QStringLiteral("10"));
@@ -60,8 +63,8 @@ private Q_SLOTS:
         QCOMPARE(stored(id, "tot_omaggio2"), QStringLiteral("10,00"));
         QCOMPARE(stored(id, "imponibile3"), QString());
         QCOMPARE(stored(id, "sc_importo"), QStringLiteral("17,00"));
-        // 170 + 37,20 - (1,1 * 2 + 1,22 * 15)
-        QCOMPARE(stored(id, "tot_doc"), QStringLiteral("186,70"));
+        // 170 + 37,20 - (1,1 * 2 + 1,22 * 15) + 1,1 * 5 + 1,22 * 10
+        QCOMPARE(stored(id, "tot_doc"), QStringLiteral("204,40"));
         QVERIFY(diz->Detta.eof());
         QCOMPARE(diz->Detta.currentIndex(), 3);
     }
@@ -91,6 +94,8 @@ private Q_SLOTS:
         diz->Testata.refresh();
         QVERIFY_THROWS_EXCEPTION(ConversionError, ComputeDocumentTotals(*diz));
         QCOMPARE(diz->Testata.state(), Dataset::State::Browse);
+        QVERIFY(!diz->Detta.eof());
+        QCOMPARE(diz->Detta.currentIndex(), 1); // the line that stopped it
         QCOMPARE(stored(id, "aliquota"), QStringLiteral("22"));
         QCOMPARE(stored(id, "aliquota2"), QString());
         QCOMPARE(stored(id, "aliquota3"), QString());

@@ -56,8 +56,11 @@ void ComputeDocumentTotals(TDiz& diz) {
             header.setValue(bucketField("aliquota", bucket), emptyIfNull(result.rateSlots.at(bucket)));
         header.post();
     }
-    if (!result.complete)
+    if (!result.complete) {
+        // The walk ends on the line it could not read: the user sees which one.
+        lines.moveTo(result.stopLine);
         throw ConversionError(result.error);
+    }
 
     header.edit();
     for (int bucket = 0; bucket < 4; ++bucket) {

@@ -70,8 +70,10 @@ TotalsResult computeDocumentTotals(const TotalsHeaderInput& header,
 
     // Line values are read leniently: lines picked from the article window
     // carry grouping dots ("1.234,500").
+    int index = 0;
     try {
-        for (const TotalsLine& line : lines) {
+        for (; index < lines.size(); ++index) {
+            const TotalsLine& line = lines.at(index);
             if (amount::lenientNumber(line.quantita) <= 0)
                 continue;
             const QString rate = text(line.aliquota);
@@ -95,6 +97,7 @@ TotalsResult computeDocumentTotals(const TotalsHeaderInput& header,
         }
     } catch (const ConversionError& error) {
         result.error = error.message();
+        result.stopLine = index;
         return result;
     }
     result.complete = true;

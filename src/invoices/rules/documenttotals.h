@@ -25,6 +25,7 @@ struct TotalsResult {
     std::array<QString, 4> rateSlots; // slot texts after placement (at the stop, when stopped)
     bool complete = false;            // false when a line stopped the computation
     QString error;                    // the conversion error's message when !complete
+    int stopLine = -1;                // index of the line that stopped it, -1 when complete
     // Set only when complete; an empty text means the field stays empty.
     std::array<QString, 4> imponibile, imposta;
     std::array<QString, 3> totOmaggio;

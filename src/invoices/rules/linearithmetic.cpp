@@ -46,8 +46,10 @@ LineRecalc recalcLine(const QString& quantityText, const QString& priceText,
         return result;
     }
 
-    // The product of two floats is exact in double.
-    const double amount = double(quantity) * price;
+    // The expressions are evaluated in extended precision (long double where the
+    // machine has it) and rounded to single precision only when a result is stored;
+    // the product of two floats is exact even in double.
+    const long double amount = static_cast<long double>(quantity) * price;
     const float discountAmount = static_cast<float>(amount * percentage / 100);
     if (!std::isfinite(discountAmount)) {
         result.error = true;
