@@ -4,6 +4,7 @@
 #include "data/diz.h"
 #include "invoices/gui/elenco_fatt.h"
 #include "platform/core/errors.h"
+#include "platform/gui/dbcontrols.h"
 #include "platform/gui/dbgrid.h"
 #include "platform/gui/dbnavigator.h"
 #include "support/recordingdialogs.h"
@@ -12,12 +13,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QHeaderView>
 #include <QImage>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -346,17 +350,48 @@ private Q_SLOTS:
         QCOMPARE(diz->Detta.recordCount(), deleted ? 2 : 5); // the list shows the lines of the row now current
     }
 
+    void aFailedHeaderDeleteKeepsTheLinesToo_data() {
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("refused by the server") << false << "headers are kept";
+        QTest::newRow("row locked by another client") << true << "Lock wait timeout";
+    }
     void aFailedHeaderDeleteKeepsTheLinesToo() {
+        QFETCH(bool, locked);
+        QFETCH(QString, error);
         const int id = storedInvoice("ROSSI", false, 5);
-        execDirect("create trigger keep_headers before delete on testata for each row "
-                   "signal sqlstate '45000' set message_text = 'headers are kept'");
+        const QString other = QStringLiteral("other client");
+        if (locked) {
+            // Another client holds the header row; this one gives up at once instead of waiting.
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(testdb::connection(kDb), other);
+            QVERIFY(db.open() && db.transaction());
+            QSqlQuery hold(db);
+            QVERIFY(hold.exec(QStringLiteral("select * from testata where id_invio=%1 for update").arg(id)));
+            QVERIFY(QSqlQuery(diz->xml_conn.qtDatabase()).exec("set session innodb_lock_wait_timeout=0"));
+        } else {
+            execDirect("create trigger keep_headers before delete on testata for each row "
+                       "signal sqlstate '45000' set message_text = 'headers are kept'");
+        }
+        const auto release = [&] {
+            if (!QSqlDatabase::contains(other)) {
+                execDirect("drop trigger if exists keep_headers");
+                return;
+            }
+            {
+                QSqlDatabase db = QSqlDatabase::database(other);
+                db.rollback();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(other);
+        };
+        auto guard = qScopeGuard(release);
 
         boxes.answers << true;
         QVERIFY_THROWS_EXCEPTION(DatabaseError, window->BitBtn16Click());
         boxes.answers << true;
         click("BitBtn16");
         QCOMPARE(boxes.errors.size(), 1);
-        QVERIFY2(boxes.errors.first().contains("headers are kept"), qPrintable(boxes.errors.first()));
+        QVERIFY2(boxes.errors.first().contains(error), qPrintable(boxes.errors.first()));
 
         QCOMPARE(count("select count(*) from testata where id_invio=?", {id}), 1);
         QCOMPARE(count("select count(*) from dettaglio where id_invio=?", {id}), 5);
@@ -367,8 +402,8 @@ private Q_SLOTS:
         QCOMPARE(diz->Testata.state(), Dataset::State::Browse);
         QCOMPARE(diz->Detta.recordCount(), 5);
 
-        // Mended, the same button deletes the whole e-invoice.
-        execDirect("drop trigger keep_headers");
+        // Once the row is free, the same button deletes the whole e-invoice.
+        release();
         boxes.answers << true;
         click("BitBtn16");
         QCOMPARE(boxes.errors.size(), 1);
@@ -422,6 +457,61 @@ private Q_SLOTS:
             QCOMPARE(line->text(), QStringLiteral("ROSSI SPA"));
         QCOMPARE(storedRow("select * from testata where id_invio=?", {id}), before);
         QVERIFY(boxes.errors.isEmpty());
+    }
+
+    void headerEditorBindsEveryFieldUnderItsCaption() {
+        // field=items of its combo box ("" for an edit or the check box); (ro) marks a read-only edit
+        QStringList expected{"tipo_doc=TD01,TD03,TD04,TD20", "data_doc=", "num_doc=", "rag_soc=", "indirizzo=",
+                             "comune=", "cap=", "prov=", "nazione=IT", "p_iva=", "cod_fis=", "cod_dest=", "pec=",
+                             "trasporto=", "tipo_pag=TP01,TP02", "mod_pag=MP01,MP02,MP05,MP12", "n_rate=",
+                             "scad1=", "scad2=", "scad3=", "scad4=", "inviata=", "sc_tipo=SC,MG", "sc_perc=",
+                             "sc_importo=", "tot_doc=(ro)"};
+        for (const QString suffix : {"", "2", "3", "4"}) {
+            const QString natures = suffix.isEmpty() ? "N1,N2,N3,N4,N5" : "N1,N2,N3,N4,N5,N6";
+            expected << "aliquota" + suffix + "=" << "esig_iva" + suffix + "=I,D,S" << "imponibile" + suffix + "=(ro)"
+                     << "imposta" + suffix + "=(ro)" << "natura" + suffix + "=" + natures;
+            if (suffix != "4")
+                expected << "spese" + suffix + "=" << "tot_omaggio" + suffix + "=(ro)" << "normativa" + suffix + "=";
+        }
+        QStringList bound;
+        for (QWidget* w : child("P4")->findChildren<QWidget*>()) {
+            FieldLink* link = nullptr;
+            QString shown;
+            if (auto* e = qobject_cast<DBEdit*>(w)) {
+                link = &e->link();
+                shown = e->isReadOnly() ? "(ro)" : "";
+            } else if (auto* c = qobject_cast<DBComboBox*>(w)) {
+                link = &c->link();
+                QStringList items;
+                for (int i = 0; i < c->count(); ++i)
+                    items << c->itemText(i);
+                shown = items.join(',');
+            } else if (auto* b = qobject_cast<DBCheckBox*>(w)) {
+                link = &b->link();
+                QCOMPARE(b->text(), QStringLiteral("Inviata"));
+            }
+            if (!link)
+                continue;
+            QCOMPARE(link->dataset(), &diz->Testata);
+            bound << link->field() + "=" + shown;
+        }
+        expected.sort();
+        bound.sort();
+        QCOMPARE(bound, expected);
+
+        QStringList captions;
+        for (QLabel* l : child("P4")->findChildren<QLabel*>())
+            captions << l->text();
+        for (QGroupBox* g : child("P4")->findChildren<QGroupBox*>())
+            captions << g->title();
+        for (const char* caption :
+             {"Testata Documento", "Tipo Documento", "Data Documento", "Numero Documento", "Ragione Sociale",
+              "Indirizzo", "Comune", "CAP", "Prov.", "Nazione", "Partita Iva", "Codice Fiscale", "Codice Destinatario",
+              "Casella PEC", "Trasportatore", "Tipo Pagamento", "Modalita Pagamento", "N. Rate", "1° Data Scadenza ",
+              "2° Data Scadenza ", "3° Data Scadenza ", "4° Data Scadenza ", "Aliquota", "Esigib. Iva", "Spese",
+              "Imponibile", "Imposta", "Omaggio", "Natura", "Normativa", "Tipo Sconto", "Perc.", "Totale Sconto",
+              "Totale Documento", "Ordine Acquisto - Contratto - Convenzione"})
+            QVERIFY2(captions.contains(QString::fromUtf8(caption)), caption);
     }
 
     void registraWithoutLinesEmptiesTheSummary() {
@@ -532,6 +622,62 @@ private Q_SLOTS:
         QCOMPARE(boxes.messages, QStringList{"Errore"});
         QCOMPARE(edit("Edit9")->text(), QStringLiteral("3,00"));
         QCOMPARE(edit("Edit10")->text(), QStringLiteral("27,000"));
+    }
+
+    void enterWalksTheLineEditorInReadingOrder() {
+        newInvoice();
+        click("BitBtn7");
+        const QStringList order{"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit7", "cb1",
+                                "Edit8", "cb2", "cb3", "CB4", "Edit11", "DBEdit39", "BitBtn8", "BitBtn9"};
+        QStringList visited;
+        QPoint previous(-1, -1);
+        for (int i = 0; i < order.size(); ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            visited << focused->objectName();
+            // Each stop lies right of the one before on the same row, or on a lower row.
+            const QPoint at = focused->mapTo(window.get(), focused->rect().center());
+            QVERIFY2(at.y() > previous.y() + 8 || (qAbs(at.y() - previous.y()) <= 8 && at.x() > previous.x()),
+                     qPrintable(visited.join(' ')));
+            previous = at;
+            QTest::keyClick(focused, Qt::Key_Return);
+        }
+        QCOMPARE(visited, order);
+        QVERIFY(child("P3")->isVisible());
+        QCOMPARE(count("select count(*) from dettaglio"), 0);
+        QVERIFY(boxes.messages.isEmpty() && boxes.errors.isEmpty());
+    }
+
+    void aTypedCodeChoosesItsItem_data() {
+        QTest::addColumn<QString>("combo");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("surcharge in lower case") << "cb1" << "mg" << "33,000" << "sc_tipo" << "MG";
+        QTest::newRow("discount type not listed") << "cb1" << "XY" << "30,000" << "sc_tipo" << "";
+        QTest::newRow("premium") << "cb2" << "Pr" << "27,000" << "tipo_cessione" << "PR";
+        QTest::newRow("nature not listed") << "CB4" << "N9" << "27,000" << "natura" << "";
+    }
+    void aTypedCodeChoosesItsItem() {
+        QFETCH(QString, combo);
+        QFETCH(QString, typed);
+        QFETCH(QString, total);
+        QFETCH(QString, field);
+        QFETCH(QString, stored);
+        const int id = newInvoice();
+        click("BitBtn7");
+        typeLine("3", "10", "SC", "10");
+        QComboBox* box = this->combo(combo.toLatin1());
+        box->setFocus();
+        box->lineEdit()->clear();
+        QTest::keyClicks(box, typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(edit("Edit10")->text(), total);
+        click("BitBtn8");
+        QCOMPARE(testdb::scalar(kDb, QStringLiteral("select %1 from dettaglio where id_invio=?").arg(field), {id})
+                     .toString(),
+                 stored);
     }
 
     void typingStopsAtEachControlsLength_data() {

@@ -72,8 +72,7 @@ int main(int argc, char** argv) {
 
         TElenco_Fatt& workbench = *program.Elenco_Fatt;
         workbench.setWindowTitle(QStringLiteral("A"));
-        workbench.resize(1366, 740);
-        workbench.show();
+        workbench.show(); // at the size it opens with, which fits a 1366x768 screen
         shoot(&workbench, folder, "workbench.png");
         workbench.BitBtn11Click();
         shoot(&workbench, folder, "header-editor.png");

@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSqlError>
+#include <QToolButton>
 #include <QValidator>
 #include <QVBoxLayout>
 
@@ -44,6 +45,15 @@ QString selectedItem(const QComboBox* combo) {
     if (index < 0 || combo->itemText(index) != combo->currentText())
         return QString(QLatin1String(""));
     return combo->itemText(index);
+}
+
+// The list's item whose code was typed into the box, whatever the case, becomes the
+// chosen one, as the list's auto-completion chooses it while typing; other text
+// chooses nothing.
+void chooseTypedItem(QComboBox* combo) {
+    const int index = combo->findText(combo->currentText(), Qt::MatchFixedString);
+    if (index >= 0 && index != combo->currentIndex())
+        combo->setCurrentIndex(index);
 }
 
 void selectExactly(QComboBox* combo, const QString& text) {
@@ -130,6 +140,11 @@ DBNavigator* navigator(const char* name, DataSource* source, int buttons, QWidge
     auto* nav = new DBNavigator(parent);
     nav->setObjectName(QString::fromLatin1(name));
     nav->bind(source, buttons);
+    // The bars are for the mouse: Tab and Enter walk the fields without stopping on
+    // each of their buttons. A click still takes the focus, so that a cell being
+    // edited in a grid is written before the button acts.
+    for (QToolButton* b : nav->findChildren<QToolButton*>())
+        b->setFocusPolicy(Qt::ClickFocus);
     return nav;
 }
 
@@ -161,8 +176,9 @@ TElenco_Fatt::TElenco_Fatt(TDiz& diz, QWidget* parent) : QDialog(parent), m_diz(
     P2->hide();
     P3->hide();
     P4->hide();
-    setMinimumSize(1000, 700);
-    resize(1366, 740);
+    // Fits a 1366x768 screen with the title bar and a task bar.
+    setMinimumSize(1000, 600);
+    resize(1366, 700);
 
     // Enter as Tab must win over every control of the window, grids and buttons included.
     // The same filter runs the exit handlers and the overlay panels' covering.
@@ -518,7 +534,7 @@ void TElenco_Fatt::buildHeaderEditor() {
                                           {QStringLiteral("cig"), QStringLiteral("CIG")},
                                           {QStringLiteral("cod_comm"), QStringLiteral("Codice Commessa")},
                                       });
-    setColumnWidths(DBGrid4, {60, 120, 80, 90, 110, 110, 160});
+    setColumnWidths(DBGrid4, {60, 100, 80, 80, 95, 95, 125});
     auto* refLayout = new QGridLayout(references);
     refLayout->addWidget(nav3, 0, 0, Qt::AlignLeft);
     refLayout->addWidget(DBGrid3, 1, 0);
@@ -611,30 +627,31 @@ void TElenco_Fatt::buildLineEditor() {
         grid->addWidget(label(caption, P3), row, column);
         grid->addWidget(control, row, column + 1, 1, span);
     };
+    // Laid out row by row in the Tab order, so that Enter walks the panel as it reads.
     put(QStringLiteral("DESCRIZIONE"), Edit1, 0, 0, 7);
     put(QStringLiteral("Quantita"), Edit2, 1, 0);
     put(QStringLiteral("U.M."), Edit3, 1, 2);
     put(QStringLiteral("Aliquota"), Edit4, 1, 4);
     put(QStringLiteral("Codice Tipo"), Edit5, 2, 0);
-    put(QStringLiteral("Codice Valore"), Edit6, 2, 2, 3);
+    put(QStringLiteral("Codice Valore"), Edit6, 2, 2, 5);
     put(QStringLiteral("Pr. Lordo "), Edit7, 3, 0);
     put(QStringLiteral("Tipo Sc."), cb1, 3, 2);
     put(QStringLiteral("Sc.Perc."), Edit8, 3, 4);
     put(QStringLiteral("Tot. Sconto "), Edit9, 3, 6);
-    put(QStringLiteral("Prezzo Totale"), Edit10, 4, 6);
     put(QStringLiteral("Premio/Abbuono"), cb2, 4, 0);
     put(QStringLiteral("Ritenuta"), cb3, 4, 2);
-    put(QStringLiteral("Natura"), CB4, 1, 6);
-    grid->addWidget(DBEdit39, 2, 7);
-    put(QStringLiteral("Rif. Amministrativo"), Edit11, 4, 4);
+    put(QStringLiteral("Natura"), CB4, 4, 4);
+    put(QStringLiteral("Prezzo Totale"), Edit10, 4, 6);
+    put(QStringLiteral("Rif. Amministrativo"), Edit11, 5, 0);
+    grid->addWidget(DBEdit39, 5, 5); // the stored nature of the current line, under "Natura"
     for (int column = 1; column < 8; column += 2)
         grid->setColumnStretch(column, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(save);
     buttons->addWidget(cancel);
-    grid->addLayout(buttons, 5, 0, 1, 8);
-    grid->setRowStretch(6, 1);
+    grid->addLayout(buttons, 6, 0, 1, 8);
+    grid->setRowStretch(7, 1);
 }
 
 // ---------------------------------------------------------------- events
@@ -665,6 +682,8 @@ bool TElenco_Fatt::eventFilter(QObject* watched, QEvent* event) {
         if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
             break;
         const auto run = *handler;
+        if (auto* combo = qobject_cast<QComboBox*>(watched))
+            chooseTypedItem(combo);
         guarded(this, [&] { (this->*run)(); });
         break;
     }
