@@ -2,10 +2,12 @@
 // batch gives back.
 #include "data/diz.h"
 #include "invoices/gui/dispatch.h"
+#include "invoices/gui/elenco_fatt.h"
 #include "platform/core/errors.h"
 #include "support/recordingdialogs.h"
 #include "support/testdb.h"
 
+#include <QPushButton>
 #include <QWidget>
 #include <QtTest>
 
@@ -193,6 +195,45 @@ private Q_SLOTS:
             testdb::scalar(
                 kDb, "select group_concat(coalesce(inviata, 'n') order by id_invio) from testata"),
             flags);
+    }
+
+    // The workbench's three buttons reach the browser; what stops them is shown.
+    void theButtonsSend_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QVariant>("missingName"); // nome_file of invoice 3
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<int>("errors");
+        const auto address = [](const QString& page, int id) {
+            return page + QStringLiteral("F%1.xml&n_invio=%1").arg(id);
+        };
+        QTest::newRow("Invio a SDI") << "BitBtn5" << QVariant("F3.xml")
+                                     << QStringList{address(kPrivate, 2)} << 0;
+        QTest::newRow("Invio P.A.") << "BitBtn21" << QVariant("F3.xml")
+                                    << QStringList{address(kPublic, 2)} << 0;
+        QTest::newRow("Invio Fatture al SDI")
+            << "BitBtn19" << QVariant("F3.xml")
+            << QStringList{address(kPrivate, 2), address(kPrivate, 3)} << 0;
+        QTest::newRow("Invio Fatture al SDI, invoice without file")
+            << "BitBtn19" << QVariant() << QStringList{address(kPrivate, 2)} << 1;
+    }
+    void theButtonsSend() {
+        QFETCH(QString, button);
+        QFETCH(QVariant, missingName);
+        QFETCH(QStringList, opened);
+        QFETCH(int, errors);
+        TElenco_Fatt window(*diz);
+        store({{1, "F1.xml", 1}, {2, "F2.xml", 0}, {3, missingName, 0}});
+        QVERIFY(diz->Testata.locate({"id_invio"}, {2}));
+        boxes->answers = {true};
+
+        window.findChild<QPushButton*>(button)->click();
+
+        QCOMPARE(browser->opened, opened);
+        QCOMPARE(boxes->errors.size(), errors);
+        if (errors)
+            QVERIFY2(boxes->errors.first().contains(QRegularExpression(QStringLiteral("\\b3\\b"))),
+                     qPrintable(boxes->errors.first()));
+        QCOMPARE(diz->Testata.recordCount(), 3);
     }
 };
 

@@ -565,6 +565,9 @@ void TestInvoiceDocument::elements_data() {
     QTest::newRow("document discount null")
         << Form::FPR12 << headerChange({{"sc_tipo", kNull}, {"sc_perc", kNull}}) << QStringList{}
         << QStringList{"<ScontoMaggiorazione>"};
+    QTest::newRow("document discount without type")
+        << Form::FPR12 << headerChange({{"sc_tipo", kNull}, {"sc_perc", "5"}}) << QStringList{}
+        << QStringList{"<ScontoMaggiorazione>", "<Tipo>"};
     QTest::newRow("document discount 5")
         << Form::FPR12 << headerChange({{"sc_tipo", "SC"}, {"sc_perc", "5"}})
         << QStringList{"<ScontoMaggiorazione>", "<Tipo>SC</Tipo>",
@@ -585,6 +588,14 @@ void TestInvoiceDocument::elements_data() {
         << QStringList{"<TipoCessionePrestazione>SC</TipoCessionePrestazione>", "<Tipo>MG</Tipo>",
                        "<Percentuale>2.50</Percentuale>", "<Importo>3.00</Importo>"}
         << QStringList{};
+    QTest::newRow("line discount without amount")
+        << Form::FPR12 << lineChange({{"sc_tipo", "SC"}, {"sc_perc", "10,00"}, {"sc_importo", ""}})
+        << QStringList{"<ScontoMaggiorazione>", "<Percentuale>10.00</Percentuale>"}
+        << QStringList{"<Importo>"};
+    QTest::newRow("line discount with null amount")
+        << Form::FPR12 << lineChange({{"sc_tipo", "SC"}, {"sc_perc", "10"}, {"sc_importo", kNull}})
+        << QStringList{"<ScontoMaggiorazione>", "<Percentuale>10.00</Percentuale>"}
+        << QStringList{"<Importo>"};
     QTest::newRow("line without discount")
         << Form::FPR12 << Mutation(none) << QStringList{}
         << QStringList{"<TipoCessionePrestazione>", "<ScontoMaggiorazione>"};
@@ -685,14 +696,14 @@ void TestInvoiceDocument::elements_data() {
                        "<DatiOrdineAcquisto>",
                        "</DatiOrdineAcquisto>",
                        "</DatiOrdineAcquisto>",
-                       "<RiferimentoNumeroLinea>0</RiferimentoNumeroLinea>",
                        "<IdDocumento></IdDocumento>",
                        "<Data>2024-03-10</Data>",
                        "<RiferimentoNumeroLinea>2</RiferimentoNumeroLinea>",
                        "<IdDocumento>B</IdDocumento>",
                        "<Data>2024-03-11</Data>",
                        "<NumItem>7</NumItem>"}
-        << QStringList{"<DatiContratto>", "<NumItem></NumItem>", "<CodiceCUP>"};
+        << QStringList{"<DatiContratto>", "<NumItem></NumItem>", "<CodiceCUP>",
+                       "<RiferimentoNumeroLinea>0"};
 
     QTest::newRow("MP01 FPR12") << Form::FPR12
                                 << headerChange({{"n_rate", kNull}, {"scad1", kNull}})
@@ -901,10 +912,15 @@ void TestInvoiceDocument::conversionFailures_data() {
     QTest::newRow("line total not a number") << Form::FPR12 << lineValue("prezzo_tot", "abc") << "";
     QTest::newRow("line quantity null")
         << Form::FPA12 << lineValue("quantita", kNull) << nullNumber;
-    QTest::newRow("line discount amount empty") << Form::FPR12 << Mutation([](InvoiceData& d) {
+    QTest::newRow("line discount percentage empty") << Form::FPR12 << Mutation([](InvoiceData& d) {
+        d.lines[0].setValue("sc_tipo", "SC");
+        d.lines[0].setValue("sc_perc", "");
+        d.lines[0].setValue("sc_importo", "1,00");
+    }) << "";
+    QTest::newRow("line discount amount not a number") << Form::FPR12 << Mutation([](InvoiceData& d) {
         d.lines[0].setValue("sc_tipo", "SC");
         d.lines[0].setValue("sc_perc", "10");
-        d.lines[0].setValue("sc_importo", "");
+        d.lines[0].setValue("sc_importo", "1,x");
     }) << "";
     QTest::newRow("reference date empty") << Form::FPR12 << reference("data", "") << "";
     QTest::newRow("reference line null") << Form::FPR12 << reference("n_linea", kNull)

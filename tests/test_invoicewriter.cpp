@@ -1,11 +1,14 @@
 // The XML writers over the real datasets: the file in the company folder, the
 // stored name, and what a failure or a name clash leaves behind.
 #include "data/diz.h"
+#include "invoices/gui/elenco_fatt.h"
 #include "platform/core/errors.h"
+#include "support/recordingdialogs.h"
 #include "support/schema.h"
 #include "support/testdb.h"
 #include "xml/invoicewriter.h"
 
+#include <QPushButton>
 #include <QtTest>
 
 #include <functional>
@@ -171,6 +174,8 @@ private Q_SLOTS:
             testdb::scalar(kDb, "select num_doc from testata where id_invio=?", {id}).toString(),
             QStringLiteral("77"));
         QVERIFY(diz->Detta.eof());
+        QVERIFY(diz->ContrattoT.eof());
+        QVERIFY(diz->ContrattoD.eof());
         QCOMPARE(contents(folderPath()).keys(), QStringList{name});
 
         const QByteArray bytes = read(folderPath() + name);
@@ -322,6 +327,12 @@ private Q_SLOTS:
         addReference(id, "DatiOrdineAcquisto", "ORD 2");
         testdb::exec(kDb,
                      "update dati_acquisto set numero=NULL, cod_comm=NULL, cup=NULL, cig=NULL");
+        // A reference to the whole document has no line number; an imported line
+        // discount whose gross price was unknown has no amount.
+        testdb::exec(kDb, "update dati_acquisto set n_linea=0 where id_documento='ORD 2'");
+        testdb::exec(kDb,
+                     "update dettaglio set sc_tipo='SC', sc_perc='10,00' where id_invio=? and prog=2",
+                     {id});
         select(id);
 
         WriteInvoiceXmlFPR12(*diz, QStringLiteral("B"));
@@ -334,10 +345,50 @@ private Q_SLOTS:
         QVERIFY(!bytes.contains("<PECDestinatario>"));
         QVERIFY(!bytes.contains("<DataScadenzaPagamento>"));
         QCOMPARE(bytes.count("<DatiOrdineAcquisto>"), 2);
+        QCOMPARE(bytes.count("<RiferimentoNumeroLinea>"), 2);
+        QVERIFY(bytes.contains("<Percentuale>10.00</Percentuale>\r\n</ScontoMaggiorazione>\r\n"));
         QVERIFY(bytes.indexOf("<DatiOrdineAcquisto>") < bytes.indexOf("<DatiContratto>"));
         VERIFY_SCHEMA_VALID(schema::validateFile(folderPath() + name));
     }
+
+    // The workbench buttons write with the register code of the window's title and
+    // show what stops them.
+    void theButtonsWriteAndShowTheError_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("registerCode");
+        QTest::addColumn<QString>("progressive"); // "%1" stands for the id in four digits
+        QTest::addColumn<bool>("folderMissing");
+        QTest::newRow("Creazione File XML, main register") << "BitBtn4" << "A" << "0%1" << false;
+        QTest::newRow("XML P.A., other register") << "BitBtn20" << "" << "A%1" << false;
+        QTest::newRow("XML P.A., missing folder") << "BitBtn20" << "B" << "A%1" << true;
+    }
+    void theButtonsWriteAndShowTheError() {
+        QFETCH(QString, button);
+        QFETCH(QString, registerCode);
+        QFETCH(QString, progressive);
+        QFETCH(bool, folderMissing);
+        RecordingDialogs boxes;
+        TElenco_Fatt window(*diz);
+        window.setWindowTitle(registerCode);
+        const int id = newInvoice();
+        if (folderMissing)
+            testdb::exec(kDb, "update azienda set path=?", {folderPath() + "manca/"});
+        select(id);
+        const QString name = QStringLiteral("IT%1_%2.xml")
+                                 .arg(kVatNumber, progressive.arg(id, 4, 10, QLatin1Char('0')));
+
+        window.findChild<QPushButton*>(button)->click();
+
+        QCOMPARE(boxes.errors.size(), folderMissing ? 1 : 0);
+        QCOMPARE(storedName(id).toString(), folderMissing ? QString() : name);
+        QCOMPARE(QFileInfo::exists(folderPath() + name), !folderMissing);
+        if (!folderMissing)
+            QVERIFY(read(folderPath() + name)
+                        .contains(button == QLatin1String("BitBtn4")
+                                      ? "<FormatoTrasmissione>FPR12</FormatoTrasmissione>"
+                                      : "<FormatoTrasmissione>FPA12</FormatoTrasmissione>"));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestInvoiceWriter)
+QTEST_MAIN(TestInvoiceWriter)
 #include "test_invoicewriter.moc"

@@ -295,10 +295,12 @@ private:
         const QString percentage = optionalText(m_header, QStringLiteral("sc_perc"));
         if (!percentage.isEmpty()) {
             const QString written = xmlforms::FormatXmlDecimal(percentage, 2);
-            // The test is on the stored value, not on the rounded one.
-            if (amount::readLenient(percentage).value_or(0) > 0) {
+            const QString type = optionalText(m_header, QStringLiteral("sc_tipo"));
+            // The test is on the stored value, not on the rounded one. A percentage
+            // without its type is not applied to the totals, and an empty Tipo is invalid.
+            if (amount::readLenient(percentage).value_or(0) > 0 && !type.isEmpty()) {
                 line(QStringLiteral("<ScontoMaggiorazione>"));
-                plain(QStringLiteral("Tipo"), optionalText(m_header, QStringLiteral("sc_tipo")));
+                plain(QStringLiteral("Tipo"), type);
                 element(QStringLiteral("Percentuale"), written);
                 line(QStringLiteral("</ScontoMaggiorazione>"));
             }
@@ -340,7 +342,9 @@ private:
                 const QString document = requiredText(row, QStringLiteral("id_documento"));
                 const QString date = dateOf(row, QStringLiteral("data"));
                 line(QStringLiteral("<%1>").arg(kind));
-                element(QStringLiteral("RiferimentoNumeroLinea"), QString::number(lineNumber));
+                // Line numbers start at 1; a row without one refers to the whole document.
+                if (lineNumber > 0)
+                    element(QStringLiteral("RiferimentoNumeroLinea"), QString::number(lineNumber));
                 plain(QStringLiteral("IdDocumento"), document);
                 element(QStringLiteral("Data"), date);
                 const auto optional = [&](const char* tag, const char* name) {
@@ -407,11 +411,16 @@ private:
         if (!discountType.isEmpty()) {
             // Rates and amounts need exactly two decimals; the stored text may have any.
             const QString percentage = decimalOf(row, QStringLiteral("sc_perc"), 2);
-            const QString amount = decimalOf(row, QStringLiteral("sc_importo"), 2);
+            // The amount is optional: the import leaves it empty when the gross price
+            // is unknown, and the percentage alone describes the discount.
+            const QString amountText = text("sc_importo");
+            const QString amount =
+                amountText.isEmpty() ? QString() : xmlforms::FormatXmlDecimal(amountText, 2);
             line(QStringLiteral("<ScontoMaggiorazione>"));
             plain(QStringLiteral("Tipo"), discountType);
             element(QStringLiteral("Percentuale"), percentage);
-            element(QStringLiteral("Importo"), amount);
+            if (!amount.isEmpty())
+                element(QStringLiteral("Importo"), amount);
             line(QStringLiteral("</ScontoMaggiorazione>"));
         }
         element(QStringLiteral("PrezzoTotale"), total);
