@@ -178,6 +178,13 @@ private Q_SLOTS:
         QCOMPARE(listedCodes(), QStringList{});
         QVERIFY(boxes.errors.isEmpty());
 
+        // A search while a row is being typed stores it first.
+        child<QLineEdit>("Edit1")->clear();
+        QVERIFY(diz->Articoli.locate({"codice_val"}, {"A1"}));
+        QTest::keyClicks(child("DBEdit2"), "7");
+        QTest::keyClicks(child("Edit2"), "x");
+        QCOMPARE(stored("esistenza", "A1"), QStringLiteral("7"));
+
         // Showing the window again empties the boxes, and the list is whole again.
         window->hide();
         window->show();

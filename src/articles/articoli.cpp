@@ -2,6 +2,7 @@
 
 #include "articles/rules/articleprice.h"
 #include "data/diz.h"
+#include "platform/core/search.h"
 #include "platform/gui/dbcontrols.h"
 #include "platform/gui/dbgrid.h"
 #include "platform/gui/dbnavigator.h"
@@ -43,15 +44,6 @@ void recalcSide(Dataset& articles, const PriceFields& f) {
             articles.setValue(f.percentage, out.percentage);
     }
     articles.setValue(f.net, out.net);
-}
-
-// The typed text is a bound value, so a quote cannot change the statement; a
-// backslash is doubled so that it is searched for rather than taken as the
-// pattern's escape. "%" and "_" keep their wildcard meaning.
-QString likePattern(const QString& text) {
-    QString pattern = text;
-    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    return QLatin1Char('%') + pattern + QLatin1Char('%');
 }
 
 QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent) {
@@ -257,9 +249,10 @@ void TArticoli::FormClose() {
 
 void TArticoli::search(const QString& column, const QString& text) {
     Dataset& articles = m_diz.Articoli;
+    search::settlePending(articles);
     articles.close();
     articles.setSql(QStringLiteral("SELECT * from magazzino where %1 like ? order by %1").arg(column),
-                    {likePattern(text)});
+                    {search::likePattern(text)});
     articles.open();
 }
 

@@ -1,9 +1,110 @@
 #include "registries/anag_fo.h"
 
 #include "data/diz.h"
+#include "platform/core/search.h"
+#include "platform/gui/dbcontrols.h"
+#include "platform/gui/dbgrid.h"
+#include "platform/gui/dbnavigator.h"
+#include "platform/gui/errorguard.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 TAnag_Fo::TAnag_Fo(TDiz& diz, QWidget* parent) : QDialog(parent), m_diz(diz) {
     setObjectName(QStringLiteral("TAnag_Fo"));
     setWindowTitle(QStringLiteral("ANAGRAFICA FORNITORI"));
-    resize(900, 600);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* searchRow = new QHBoxLayout;
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    auto* searchCaption = new QLabel(QStringLiteral("Ricerca"), this);
+    searchCaption->setBuddy(Edit1);
+    searchRow->addWidget(searchCaption);
+    searchRow->addWidget(Edit1, 1);
+    layout->addLayout(searchRow);
+
+    auto* body = new QHBoxLayout;
+    auto* listSide = new QVBoxLayout;
+    DBGrid1 = new DBGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    GridColumn id{QStringLiteral("id"), QStringLiteral("ID")};
+    id.readOnly = true; // the key is shown, never typed
+    DBGrid1->bind(&m_diz.FornitoriS, {id, {QStringLiteral("rag_soc"), QStringLiteral("Ragione Sociale")}});
+    DBGrid1->setColumnWidth(0, 60);
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    listSide->addWidget(DBGrid1, 1);
+    DBNavigator1 = new DBNavigator(this);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1->bind(&m_diz.FornitoriS, DBNavigator::All);
+    listSide->addWidget(DBNavigator1, 0, Qt::AlignLeft);
+    BitBtn1 = new QPushButton(QStringLiteral("Nuovo"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setAutoDefault(false);
+    listSide->addWidget(BitBtn1, 0, Qt::AlignLeft);
+    body->addLayout(listSide, 2);
+
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    auto* grid = new QGridLayout(panel);
+    struct FieldBox {
+        const char* field;
+        const char* caption;
+        DBEdit::CharCase charCase;
+    };
+    const FieldBox boxes[] = {
+        {"rag_soc", "Ragione Sociale", DBEdit::CharCase::Upper},
+        {"indirizzo", "Indirizzo", DBEdit::CharCase::Normal},
+        {"cap", "CAP", DBEdit::CharCase::Normal},
+        {"comune", "Comune", DBEdit::CharCase::Normal},
+        {"prov", "Prov", DBEdit::CharCase::Normal},
+        {"nazione", "Nazione", DBEdit::CharCase::Normal},
+        {"p_iva", "Partita IVA", DBEdit::CharCase::Normal},
+        {"cod_fis", "Codice Fiscale", DBEdit::CharCase::Normal},
+        {"cod_destinatario", "Codice Destinatario", DBEdit::CharCase::Normal},
+        {"pec", "PEC", DBEdit::CharCase::Lower},
+    };
+    int row = 0;
+    for (const FieldBox& box : boxes) {
+        auto* edit = new DBEdit(panel);
+        edit->setObjectName(QStringLiteral("DBEdit%1").arg(row + 1));
+        edit->bind(&m_diz.FornitoriS, QString::fromLatin1(box.field));
+        edit->setCharCase(box.charCase);
+        auto* label = new QLabel(QString::fromLatin1(box.caption), panel);
+        label->setBuddy(edit);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(edit, row, 1);
+        if (row == 0)
+            DBEdit1 = edit;
+        ++row;
+    }
+    grid->setRowStretch(row, 1);
+    body->addWidget(panel, 3);
+    layout->addLayout(body, 1);
+
+    auto guard = [this](void (TAnag_Fo::*handler)()) {
+        return [this, handler] { guarded(this, [&] { (this->*handler)(); }); };
+    };
+    connect(Edit1, &QLineEdit::textChanged, this, guard(&TAnag_Fo::Edit1Change));
+    connect(BitBtn1, &QPushButton::clicked, this, guard(&TAnag_Fo::BitBtn1Click));
+    resize(900, 560);
+}
+
+void TAnag_Fo::Edit1Change() {
+    Dataset& suppliers = m_diz.Fornitori;
+    search::settlePending(suppliers);
+    suppliers.close();
+    suppliers.setSql(QStringLiteral("SELECT * from fornitori where rag_soc like ? order by rag_soc"),
+                     {search::likePattern(Edit1->text())});
+    suppliers.open();
+}
+
+void TAnag_Fo::BitBtn1Click() {
+    m_diz.Fornitori.append();
+    DBEdit1->setFocus();
 }
