@@ -6,7 +6,7 @@ packages=(
   build-essential cmake
   qt6-base-dev libqt6sql6-mysql libgl-dev
   mariadb-server mariadb-client
-  xvfb xauth poppler-utils libxml2-utils fonts-dejavu-core
+  xvfb xauth poppler-utils libxml2-utils fonts-dejavu-core fonts-liberation
 )
 missing=()
 for p in "${packages[@]}"; do

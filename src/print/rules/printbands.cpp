@@ -1,0 +1,67 @@
+#include "print/rules/printbands.h"
+
+#include "platform/core/errors.h"
+#include "xml/amounttext.h"
+
+#include <cmath>
+
+namespace printbands {
+
+namespace {
+const QString kPicture = QStringLiteral("#####0.00");
+
+// The term is added at higher precision and the sum rounded once when stored,
+// as every single-precision total of the program is.
+void accumulate(float& sum, double term) {
+    const float next = static_cast<float>(double(sum) + term);
+    if (std::isfinite(next))
+        sum = next;
+}
+
+float sumOf(const QStringList& texts, bool deleteDots) {
+    float sum = 0;
+    for (QString text : texts) {
+        if (deleteDots)
+            text.remove(QLatin1Char('.'));
+        if (const std::optional<double> value = amount::readStrict(text))
+            accumulate(sum, *value);
+    }
+    return sum;
+}
+} // namespace
+
+QString yearLabel(const QString& dataDoc) {
+    const QDate date = amount::readDate(dataDoc);
+    if (!date.isValid())
+        throw ConversionError(QStringLiteral("'%1' is not a valid date").arg(dataDoc));
+    return QStringLiteral("/ ") + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
+}
+
+float sumStrict(const QStringList& texts) {
+    return sumOf(texts, false);
+}
+
+float sumWithoutDots(const QStringList& texts) {
+    return sumOf(texts, true);
+}
+
+QString totalText(float value) {
+    return amount::formatPicture(value, kPicture);
+}
+
+IssuedTotals issuedTotals(const QStringList& imponibili, const QStringList& imposte) {
+    return {totalText(sumStrict(imponibili)), totalText(sumStrict(imposte))};
+}
+
+PurchaseTotals purchaseTotals(const PurchaseInput& in) {
+    const float discount = sumWithoutDots({in.scImporto});
+    const float taxable = sumWithoutDots({in.imponibile, in.imponibile2});
+    const float vat = sumWithoutDots({in.imposta, in.imposta2});
+    const float expenses = sumWithoutDots({in.spese, in.spese2});
+    // One expression, rounded once when stored.
+    float goods = 0;
+    accumulate(goods, double(discount) + double(taxable) - double(expenses));
+    return {totalText(taxable), totalText(vat), totalText(expenses), totalText(goods)};
+}
+
+} // namespace printbands

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The computations of the printed invoices: the year beside the document number
+// and the footer totals. Glossary: imponibile = taxable amount, imposta = VAT,
+// spese = expenses, sc_importo = discount amount, data_doc = document date.
+namespace printbands {
+
+// "/ " and the four-digit year of a dd/mm/yyyy date ("31/12/2019" gives
+// "/ 2019"). Throws ConversionError when the text is not a date.
+QString yearLabel(const QString& dataDoc);
+
+// A single-precision sum of amount texts read strictly (comma decimal, no
+// grouping dot). A text that cannot be read, the empty text included, adds
+// nothing; so does a term that would take the sum out of the float range.
+float sumStrict(const QStringList& texts);
+// The same after deleting every dot, the grouping separator, from each text.
+float sumWithoutDots(const QStringList& texts);
+
+// "#####0.00": two decimals, comma decimal, no grouping.
+QString totalText(float value);
+
+// The issued invoice's footer: the four taxable amounts and the four VAT
+// amounts, each group summed by the strict reading.
+struct IssuedTotals {
+    QString taxable, vat;
+};
+IssuedTotals issuedTotals(const QStringList& imponibili, const QStringList& imposte);
+
+// The purchase invoice's footer, every amount read with its dots deleted.
+struct PurchaseInput {
+    QString scImporto, imponibile, imponibile2, imposta, imposta2, spese, spese2;
+};
+struct PurchaseTotals {
+    QString taxable, vat, expenses, goods;
+};
+PurchaseTotals purchaseTotals(const PurchaseInput& input);
+
+} // namespace printbands
