@@ -1,5 +1,6 @@
 #include "data/diz.h"
 
+#include "data/accountingfields.h"
 #include "data/protocol.h"
 
 namespace {
@@ -103,6 +104,7 @@ TDiz::TDiz(QObject* parent) : QObject(parent) {
         "val_sconto5 aliquota5 aliquota1 aliquota2 aliquota3 aliquota4 prov:4 cod_destinatario:7 pec:60"));
     for (const char* name : {"Imp_Merce", "Iva_Merce", "sconto", "Imp_Totale", "Iva_Totale", "totale"})
         Test_Fatt.addComputedField(QString::fromLatin1(name), 0);
+    Test_Fatt.onCalcFields = [this](Record& r) { Test_FattCalcFields(r); };
     BolleT.setTableName(QStringLiteral("testata"));
     Dett_Fatt.setTableName(QStringLiteral("dettag"));
     Dett_Fatt.declareFields(QStringLiteral(
@@ -111,6 +113,7 @@ TDiz::TDiz(QObject* parent) : QObject(parent) {
         "lotto:20 scadenza qt_testo:10 pr_testo:10 art_omaggio:1"));
     for (const char* name : {"Netto", "Imp_Netto", "pr_ivato", "imp_ivato"})
         Dett_Fatt.addComputedField(QString::fromLatin1(name), 0);
+    Dett_Fatt.onCalcFields = [this](Record& r) { Dett_FattCalcFields(r); };
     Dett_Fatt.setMaster(&BolleS, {QStringLiteral("protocollo")}, {QStringLiteral("prot_testa")});
 }
 
@@ -161,4 +164,24 @@ void TDiz::TestataNewRecord(Dataset& d) {
 void TDiz::TestataCalcFields(Record& record) {
     record.setValue(QStringLiteral("prot"), protocolNumber(record.value(QStringLiteral("id_invio")),
                                                            record.text(QStringLiteral("nome_file"))));
+}
+
+void TDiz::Test_FattCalcFields(Record& record) {
+    using namespace accountingfields;
+    const HeaderTotals totals = computeHeaderTotals(headerInput(record));
+    record.setValue(QStringLiteral("Imp_Merce"), toVariant(totals.impMerce));
+    record.setValue(QStringLiteral("Iva_Merce"), toVariant(totals.ivaMerce));
+    record.setValue(QStringLiteral("sconto"), toVariant(totals.sconto));
+    record.setValue(QStringLiteral("Imp_Totale"), toVariant(totals.impTotale));
+    record.setValue(QStringLiteral("Iva_Totale"), toVariant(totals.ivaTotale));
+    record.setValue(QStringLiteral("totale"), toVariant(totals.totale));
+}
+
+void TDiz::Dett_FattCalcFields(Record& record) {
+    using namespace accountingfields;
+    const LineValues values = computeLineValues(lineInput(record));
+    record.setValue(QStringLiteral("Netto"), toVariant(values.netto));
+    record.setValue(QStringLiteral("Imp_Netto"), toVariant(values.impNetto));
+    record.setValue(QStringLiteral("pr_ivato"), toVariant(values.prIvato));
+    record.setValue(QStringLiteral("imp_ivato"), toVariant(values.impIvato));
 }

@@ -59,4 +59,7 @@ public:
 
     void TestataNewRecord(Dataset& dataset);
     void TestataCalcFields(Record& record);
+    // The derived values of the accounting rows, recomputed every time a row is read.
+    void Test_FattCalcFields(Record& record);
+    void Dett_FattCalcFields(Record& record);
 };

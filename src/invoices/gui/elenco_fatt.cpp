@@ -2,6 +2,7 @@
 
 #include "data/diz.h"
 #include "invoices/gui/dispatch.h"
+#include "invoices/import/importinvoices.h"
 #include "invoices/rules/computetotals.h"
 #include "invoices/rules/linearithmetic.h"
 #include "platform/core/errors.h"
@@ -770,7 +771,9 @@ void TElenco_Fatt::BitBtn19Click() {
 }
 
 void TElenco_Fatt::BitBtn18Click() {
-    // The import of the accounting documents is not part of this window yet.
+    if (!dialogs().confirm(this, QStringLiteral("Confermi importazione Fatture: ?")))
+        return;
+    ImportAccountingInvoices(m_diz, windowTitle(), M1->text());
 }
 
 void TElenco_Fatt::BitBtn11Click() {

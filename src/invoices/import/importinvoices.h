@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class TDiz;
+
+// Turns the year's sales documents of the accounting database into e-invoices:
+// for each document dated up to the cut-off and not imported before, a header,
+// its lines (for a deferred invoice, those of the delivery notes it billed, each
+// introduced by a reference line), the rebuilt VAT summary and the FPR12 file.
+//
+// registerCode is the register of the running program ("A" the main one);
+// cutOffText is the workbench's dd/mm/yy date box, read for every document.
+// An error ends the run where it happens: the documents finished before stay, and
+// what was posted of the document in progress stays too (the next run skips it as
+// already imported). A document whose number would not fit the e-invoice's
+// num_doc is left out, and the run ends naming it.
+void ImportAccountingInvoices(TDiz& diz, const QString& registerCode, const QString& cutOffText);
