@@ -25,6 +25,9 @@ Program::Program() {
     St_Fatt = std::make_unique<TSt_Fatt>(*Diz, Menu.get());
     Elenco_Fatt->setPickWindows(Anag_Cl.get(), Articoli.get());
     Articoli->setWorkbench(Elenco_Fatt.get());
+    Elenco_Fatt->setPrintPreview([this] { St_Fatt->previewIssued(); });
+    Elenco_Carico->setPrintPreview([this] { St_Fatt->previewPurchase(); });
+    Anag_Cl->setWorkbench(Elenco_Fatt.get());
     TMenu::Windows windows;
     windows.diz = Diz.get();
     windows.anag_az = anag_az.get();
