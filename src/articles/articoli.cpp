@@ -179,13 +179,10 @@ TArticoli::TArticoli(TDiz& diz, QWidget* parent) : QDialog(parent), m_diz(diz) {
                       {DBEdit6, &TArticoli::DBEdit6Exit},         {DBEdit9, &TArticoli::DBEdit9Exit},
                       {DBComboBox2, &TArticoli::DBComboBox2Exit}, {DBEdit11, &TArticoli::DBEdit11Exit}};
 
-    auto guard = [this](void (TArticoli::*handler)()) {
-        return [this, handler] { guarded(this, [&] { (this->*handler)(); }); };
-    };
-    connect(Edit1, &QLineEdit::textChanged, this, guard(&TArticoli::Edit1Change));
-    connect(Edit2, &QLineEdit::textChanged, this, guard(&TArticoli::Edit2Change));
-    connect(BitBtn1, &QPushButton::clicked, this, guard(&TArticoli::BitBtn1Click));
-    connect(DBGrid3, &DBGrid::recordDoubleClicked, this, guard(&TArticoli::DBGrid3DblClick));
+    connect(Edit1, &QLineEdit::textChanged, this, guardedHandler(this, &TArticoli::Edit1Change));
+    connect(Edit2, &QLineEdit::textChanged, this, guardedHandler(this, &TArticoli::Edit2Change));
+    connect(BitBtn1, &QPushButton::clicked, this, guardedHandler(this, &TArticoli::BitBtn1Click));
+    connect(DBGrid3, &DBGrid::recordDoubleClicked, this, guardedHandler(this, &TArticoli::DBGrid3DblClick));
 
     // The window sees every key first, as Enter must move on before a control takes it.
     qApp->installEventFilter(this);

@@ -29,15 +29,12 @@ TElenco_Carico::TElenco_Carico(TDiz& diz, QWidget* parent) : QDialog(parent), m_
     setObjectName(QStringLiteral("TElenco_Carico"));
     setWindowTitle(QStringLiteral("Elenco Fatture Acquisto"));
 
-    auto guard = [this](void (TElenco_Carico::*handler)()) {
-        return [this, handler] { guarded(this, [&] { (this->*handler)(); }); };
-    };
     auto button = [&](const char* name, const QString& caption, QWidget* parent,
                       void (TElenco_Carico::*handler)()) {
         auto* b = new QPushButton(caption, parent);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, guard(handler));
+        connect(b, &QPushButton::clicked, this, guardedHandler(this, handler));
         return b;
     };
 
@@ -146,8 +143,8 @@ void TElenco_Carico::buildLoadingPanel() {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { guarded(this, [this] { BitBtn3Click(); }); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded(this, [this] { BitBtn1Click(); }); });
+    connect(BitBtn3, &QPushButton::clicked, this, guardedHandler(this, &TElenco_Carico::BitBtn3Click));
+    connect(BitBtn1, &QPushButton::clicked, this, guardedHandler(this, &TElenco_Carico::BitBtn1Click));
     layout->addLayout(buttons);
 }
 

@@ -52,46 +52,23 @@ TAnag_Fo::TAnag_Fo(TDiz& diz, QWidget* parent) : QDialog(parent), m_diz(diz) {
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Panel1"));
     auto* grid = new QGridLayout(panel);
-    struct FieldBox {
-        const char* field;
-        const char* caption;
-        DBEdit::CharCase charCase;
-    };
-    const FieldBox boxes[] = {
+    DBEdit1 = addFieldEdits(grid, &m_diz.FornitoriS, {
         {"rag_soc", "Ragione Sociale", DBEdit::CharCase::Upper},
-        {"indirizzo", "Indirizzo", DBEdit::CharCase::Normal},
-        {"cap", "CAP", DBEdit::CharCase::Normal},
-        {"comune", "Comune", DBEdit::CharCase::Normal},
-        {"prov", "Prov", DBEdit::CharCase::Normal},
-        {"nazione", "Nazione", DBEdit::CharCase::Normal},
-        {"p_iva", "Partita IVA", DBEdit::CharCase::Normal},
-        {"cod_fis", "Codice Fiscale", DBEdit::CharCase::Normal},
-        {"cod_destinatario", "Codice Destinatario", DBEdit::CharCase::Normal},
+        {"indirizzo", "Indirizzo"},
+        {"cap", "CAP"},
+        {"comune", "Comune"},
+        {"prov", "Prov"},
+        {"nazione", "Nazione"},
+        {"p_iva", "Partita IVA"},
+        {"cod_fis", "Codice Fiscale"},
+        {"cod_destinatario", "Codice Destinatario"},
         {"pec", "PEC", DBEdit::CharCase::Lower},
-    };
-    int row = 0;
-    for (const FieldBox& box : boxes) {
-        auto* edit = new DBEdit(panel);
-        edit->setObjectName(QStringLiteral("DBEdit%1").arg(row + 1));
-        edit->bind(&m_diz.FornitoriS, QString::fromLatin1(box.field));
-        edit->setCharCase(box.charCase);
-        auto* label = new QLabel(QString::fromLatin1(box.caption), panel);
-        label->setBuddy(edit);
-        grid->addWidget(label, row, 0);
-        grid->addWidget(edit, row, 1);
-        if (row == 0)
-            DBEdit1 = edit;
-        ++row;
-    }
-    grid->setRowStretch(row, 1);
+    }).first();
     body->addWidget(panel, 3);
     layout->addLayout(body, 1);
 
-    auto guard = [this](void (TAnag_Fo::*handler)()) {
-        return [this, handler] { guarded(this, [&] { (this->*handler)(); }); };
-    };
-    connect(Edit1, &QLineEdit::textChanged, this, guard(&TAnag_Fo::Edit1Change));
-    connect(BitBtn1, &QPushButton::clicked, this, guard(&TAnag_Fo::BitBtn1Click));
+    connect(Edit1, &QLineEdit::textChanged, this, guardedHandler(this, &TAnag_Fo::Edit1Change));
+    connect(BitBtn1, &QPushButton::clicked, this, guardedHandler(this, &TAnag_Fo::BitBtn1Click));
     resize(900, 560);
 }
 

@@ -3,6 +3,8 @@
 #include "platform/core/dataset.h"
 #include "platform/gui/errorguard.h"
 
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 
 FieldLink::FieldLink(QWidget* control, std::function<void()> show)
@@ -146,4 +148,24 @@ DBCheckBox::DBCheckBox(QWidget* parent) : QCheckBox(parent), m_link(this, [this]
 
 void DBCheckBox::bind(DataSource* source, const QString& field) {
     m_link.bind(source, field);
+}
+
+QList<DBEdit*> addFieldEdits(QGridLayout* grid, DataSource* source, std::initializer_list<EditField> fields) {
+    QWidget* parent = grid->parentWidget();
+    QList<DBEdit*> edits;
+    const int first = grid->count() == 0 ? 0 : grid->rowCount();
+    for (const EditField& f : fields) {
+        auto* edit = new DBEdit(parent);
+        edit->setObjectName(QStringLiteral("DBEdit%1").arg(edits.size() + 1));
+        edit->bind(source, QString::fromLatin1(f.field));
+        edit->setCharCase(f.charCase);
+        auto* label = new QLabel(QString::fromUtf8(f.caption), parent);
+        label->setBuddy(edit);
+        const int row = first + static_cast<int>(edits.size());
+        grid->addWidget(label, row, 0);
+        grid->addWidget(edit, row, 1);
+        edits << edit;
+    }
+    grid->setRowStretch(first + static_cast<int>(edits.size()), 1);
+    return edits;
 }

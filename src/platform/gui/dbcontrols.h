@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <initializer_list>
 
 class DataSource;
 class Dataset;
@@ -95,3 +96,14 @@ public:
 private:
     FieldLink m_link;
 };
+
+class QGridLayout;
+
+// One captioned edit for each field, one under the other in a two-column grid,
+// named DBEdit1, DBEdit2, ... in the order given (which is also the tab order).
+struct EditField {
+    const char* field;
+    const char* caption;
+    DBEdit::CharCase charCase = DBEdit::CharCase::Normal;
+};
+QList<DBEdit*> addFieldEdits(QGridLayout* grid, DataSource* source, std::initializer_list<EditField> fields);

@@ -9,6 +9,12 @@ class QWidget;
 // operation stops there. Returns false when the handler failed.
 bool guarded(QWidget* owner, const std::function<void()>& handler);
 
+// A slot that runs one of a window's handlers under the guard.
+template <typename Window>
+auto guardedHandler(Window* window, void (Window::*handler)()) {
+    return [window, handler] { guarded(window, [&] { (window->*handler)(); }); };
+}
+
 // Sends errors raised outside any handler (automatic re-reads) to the error box.
 void installErrorBox();
 
