@@ -33,6 +33,10 @@ private Q_SLOTS:
                                                     << PriceSide{"12,500", "SC", "10,0", "1,25", "11,250"} << true;
         QTest::newRow("grouped results") << PriceSide{"9999,999", "MG", "50", "", ""}
                                          << PriceSide{"9999,999", "MG", "50", "5.000,00", "14.999,998"} << true;
+        QTest::newRow("amount beyond single precision copies the gross")
+            << PriceSide{"1E38", "SC", "1E10", "old", "x"} << PriceSide{"1E38", "SC", "1E10", "old", "1E38"} << false;
+        QTest::newRow("net beyond single precision is the gross text")
+            << PriceSide{"1E39", "", "0", "x", "x"} << PriceSide{"1E39", "", "", "", "1E39"} << true;
         QTest::newRow("negative gross") << PriceSide{"-10", "SC", "10", "", ""}
                                         << PriceSide{"-10", "SC", "10", "-1,00", "-9,000"} << true;
     }
@@ -83,6 +87,8 @@ private Q_SLOTS:
             << QVector<PickLine>{{"22", "10"}, {"10", "-5"}} << QStringList{"22", "10,00", "2,20", "10", "", ""};
         QTest::newRow("article totals with grouping dot")
             << QVector<PickLine>{{"22", "1.234,500"}} << QStringList{"22", "1.234,50", "271,59", "", "", ""};
+        QTest::newRow("VAT rounded by the picture only")
+            << QVector<PickLine>{{"22", "0,250"}} << QStringList{"22", "0,25", "0,06", "", "", ""};
         QTest::newRow("no lines") << QVector<PickLine>{} << QStringList{"", "", "", "", "", ""};
     }
     void pick() {
@@ -98,6 +104,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(ConversionError, article::pickSummary({{"22", "abc"}}));
         QVERIFY_THROWS_EXCEPTION(ConversionError, article::pickSummary({{"22", "10"}, {"", "5"}}));
         QVERIFY_THROWS_EXCEPTION(ConversionError, article::pickSummary({{"22", QString()}}));
+        QVERIFY_THROWS_EXCEPTION(AppError, article::pickSummary({{"22", "3E38"}, {"22", "3E38"}}));
     }
 };
 

@@ -125,6 +125,12 @@ private Q_SLOTS:
         testdb::exec(kDb, "update magazzino set sc_tipo = 'SC', sc_perc = '10', sc_importo = '0,50', "
                           "costo_unit = '8,000', sc_costo_tipo = 'MG', sc_costo_perc = '5'");
         open();
+        // 12,5 is formatted 12,50 and cut to four characters; the arithmetic reads 12,5.
+        typeAndLeave(child("DBEdit6"), "12,5");
+        QCOMPARE(shown("DBEdit6"), QStringLiteral("12,5"));
+        QCOMPARE(shown("DBEdit7"), QStringLiteral("0,63"));
+        QCOMPARE(shown("DBEdit8"), QStringLiteral("4,375"));
+
         typeAndLeave(child("DBEdit4"), "abc");
         QCOMPARE(shown("DBEdit4"), QStringLiteral("0,000"));
         QCOMPARE(shown("DBEdit8"), QStringLiteral("0,000"));
@@ -144,6 +150,23 @@ private Q_SLOTS:
         QCOMPARE(shown("DBEdit11"), QStringLiteral("0,00"));
         QCOMPARE(shown("DBEdit12"), QStringLiteral("0,00"));
         QCOMPARE(shown("DBEdit13"), QStringLiteral("8,000"));
+        QVERIFY(boxes.errors.isEmpty());
+    }
+
+    // Enter moves through the panel as Tab does and goes no further.
+    void enterFollowsThePanelOrder() {
+        addArticle("A1", "ALFA", "22", "5,000");
+        open();
+        child("DBEdit1")->setFocus();
+        QStringList walked;
+        for (int i = 0; i < 15; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            walked << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(walked, (QStringList{"DBEdit2", "DBEdit3", "DBEdit5", "DBEdit10", "DBEdit15", "DBEdit4",
+                                      "DBComboBox1", "DBEdit6", "DBEdit7", "DBEdit8", "DBEdit9", "DBComboBox2",
+                                      "DBEdit11", "DBEdit12", "DBEdit13"}));
+        QVERIFY(window->isVisible());
         QVERIFY(boxes.errors.isEmpty());
     }
 
@@ -239,6 +262,21 @@ private Q_SLOTS:
         QCOMPARE(header("imponibile3"), QStringLiteral("7,00"));
         QCOMPARE(header("tot_doc"), QStringLiteral("99,00"));
         QCOMPARE(testdb::scalar(kDb, "select imponibile2 from testata").toString(), QStringLiteral("5,00"));
+        QVERIFY(boxes.errors.isEmpty());
+    }
+
+    // With no stored invoice on the workbench there is nothing to add a line to.
+    void pickWithoutAnInvoiceChangesNothing() {
+        addArticle("A1", "ALFA", "22", "9,000");
+        open();
+        QWidget workbench;
+        window->setWorkbench(&workbench);
+        workbench.show();
+        QVERIFY(diz->Articoli.locate({"codice_val"}, {"A1"}));
+        window->DBGrid3DblClick();
+        QVERIFY(window->isVisible());
+        QCOMPARE(testdb::scalar(kDb, "select count(*) from dettaglio").toInt(), 0);
+        QCOMPARE(testdb::scalar(kDb, "select count(*) from testata").toInt(), 0);
         QVERIFY(boxes.errors.isEmpty());
     }
 

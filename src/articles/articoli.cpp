@@ -330,8 +330,14 @@ void TArticoli::pickIntoInvoice() {
     Dataset& article = m_diz.Articoli;
     Dataset& lines = m_diz.Detta;
     Dataset& header = m_diz.Testata;
+    // Without a stored invoice the line would belong to none, and the summary
+    // would go into a header made up for it.
+    if (!header.isActive() || header.isNull(QStringLiteral("id_invio")))
+        return;
     if (article.isEditing())
         article.post();
+    if (article.isEmpty())
+        return;
 
     lines.last();
     int number = 1;

@@ -3,6 +3,8 @@
 #include "platform/core/errors.h"
 #include "xml/amounttext.h"
 
+#include <cmath>
+
 namespace article {
 
 PriceSide recalcPrice(const PriceSide& side) {
@@ -16,6 +18,12 @@ PriceSide recalcPrice(const PriceSide& side) {
         return out;
     }
     const float discount = static_cast<float>(*gross * *percentage / 100.0);
+    // An amount beyond single precision cannot be held: the step fails like unreadable text.
+    if (!std::isfinite(discount)) {
+        out.net = side.gross;
+        out.readable = false;
+        return out;
+    }
     out.amount = amount::formatPicture(discount, kPercentPicture);
     float net;
     if (side.type == QLatin1String("SC")) {
@@ -27,7 +35,8 @@ PriceSide recalcPrice(const PriceSide& side) {
         out.amount = QLatin1String("");
         out.percentage = QLatin1String("");
     }
-    out.net = amount::formatPicture(net, kPricePicture);
+    // The amount is already worked out when the net overflows; only the net falls back.
+    out.net = std::isfinite(net) ? amount::formatPicture(net, kPricePicture) : side.gross;
     return out;
 }
 
@@ -49,8 +58,8 @@ void fillGroup(const QString& rate, float sum, QString& imponibile, QString& imp
         return;
     const double rateValue = readOrThrow(rate, amount::readStrict);
     imponibile = amount::formatPicture(sum, kPercentPicture);
-    imposta = amount::formatPicture(static_cast<float>(rateValue * static_cast<double>(sum) / 100.0),
-                                    kPercentPicture);
+    // The VAT is not held in single precision: only the picture rounds it.
+    imposta = amount::formatPicture(rateValue * static_cast<double>(sum) / 100.0, kPercentPicture);
 }
 } // namespace
 
@@ -77,6 +86,8 @@ PickSummary pickSummary(const QVector<PickLine>& lines) {
             first = static_cast<float>(static_cast<double>(first) + total);
         if (inSecond)
             second = static_cast<float>(static_cast<double>(second) + total);
+        if (!std::isfinite(first) || !std::isfinite(second))
+            throw AppError(QStringLiteral("Floating point overflow"));
     }
     fillGroup(summary.aliquota, first, summary.imponibile, summary.imposta);
     fillGroup(summary.aliquota2, second, summary.imponibile2, summary.imposta2);

@@ -18,16 +18,18 @@ struct PriceSide {
     QString percentage;
     QString amount;
     QString net;
-    // Set by recalcPrice: false when gross or percentage could not be read and
-    // only the net was written.
+    // Set by recalcPrice: false when the amount could not be worked out and only
+    // the net was written.
     bool readable = true;
 };
 
 // Rebuilds amount and net from gross, type and percentage, both read strictly.
 // The amount is worked out and formatted before the type is looked at; a type
 // other than "SC" and "MG" (exact case) leaves the net at the gross and empties
-// amount and percentage. When gross or percentage cannot be read, the net
-// becomes a copy of the gross text and amount and percentage stay as they were.
+// amount and percentage. When gross or percentage cannot be read, or the amount
+// is beyond single precision, the net becomes a copy of the gross text and amount
+// and percentage stay as they were; a net beyond single precision alone is
+// replaced by the gross text.
 PriceSide recalcPrice(const PriceSide& side);
 
 // What leaving a price or percentage box stores: the text read by the locale
@@ -50,8 +52,9 @@ struct PickSummary {
 // that differs from it group 2; lines of any further rate count in neither.
 // A group whose sum is not above zero keeps empty amounts. Line totals in the
 // article form carry a grouping dot, so they are read by the locale reading;
-// a total or a group rate that cannot be read throws ConversionError before
-// anything is decided, so the caller can leave the header as it was.
+// a total or a group rate that cannot be read throws ConversionError, and a sum
+// beyond single precision AppError, before anything is decided, so the caller
+// can leave the header as it was.
 PickSummary pickSummary(const QVector<PickLine>& lines);
 
 } // namespace article
