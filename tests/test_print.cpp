@@ -78,6 +78,12 @@ Word find(const QList<Word>& words, int page, const QString& text) {
     qWarning("no word '%s' on page %d", qPrintable(text), page);
     return {0, QString(), -1, -1, -1};
 }
+// The frame around the printable area of an A4 page with 10 mm margins.
+bool hasPageFrame(const report::PreparedPage& page) {
+    return std::any_of(page.items.begin(), page.items.end(), [](const report::PrintedItem& item) {
+        return item.kind == report::Element::Kind::Box && item.rect == QRectF(10, 10, 190, 277);
+    });
+}
 } // namespace
 
 class TestPrint : public QObject {
@@ -191,8 +197,8 @@ private Q_SLOTS:
                                               << QStringList{"0,1", "0,2", "", ""} << "16777216,00" << "0,30";
         QTest::newRow("rounds half away from zero") << QStringList{"0,125", "", "", ""}
                                                     << QStringList{"-0,125", "", "", ""} << "0,13" << "-0,13";
-        QTest::newRow("term beyond single precision range adds nothing")
-            << QStringList{"1E39", "5,00", "", ""} << QStringList{"", "", "", ""} << "5,00" << "0,00";
+        QTest::newRow("beyond single precision the total reads INF, not a sum missing a term")
+            << QStringList{"1E39", "5,00", "", ""} << QStringList{"3E38", "3E38", "", ""} << "INF" << "INF";
     }
     void issuedFooterTotals() {
         QFETCH(QStringList, imponibili);
@@ -230,7 +236,14 @@ private Q_SLOTS:
 
     void issuedInvoicePrintsItsDataInPlace() {
         needPdfTools();
-        issuedInvoice("31/12/2019", 2, {"100,00", "1.234,00", "", ""}, {"22,00", "5,00", "", ""});
+        const int id = issuedInvoice("31/12/2019", 2, {"100,00", "1.234,00", "", ""}, {"22,00", "5,00", "", ""});
+        // A third line: its description is wider than its column and is cut; its
+        // amount is wider too, and prints whole rather than lose leading digits.
+        testdb::exec(kDb,
+                     "insert into dettaglio (id_invio, prog, codice_val, descrizione, prezzo_tot) values (?, 3, 'X', "
+                     "?, '12345678,000')",
+                     {id, QStringLiteral("Lunga ") + QString(40, QLatin1Char('w')) + QStringLiteral(" Fine")});
+        diz->Detta.refresh();
         const QString path = pdfPath("issued");
         const auto pages = layouts->QR1.writePdf(path);
         QCOMPARE(pages.size(), 1);
@@ -241,6 +254,21 @@ private Q_SLOTS:
                                      "TD01", "09876543210", "COD.ARTICOLO", "QUANTITA'", "Aliquota", "ART1", "Riga1",
                                      "Riga2", "1.234,00", "177,00", "Esenzione", "Colli", "info@alfa.it"})
             QVERIFY2(text.contains(QString::fromLatin1(expected)), expected);
+        // Texts measured at their true size: a five-digit postcode fits its 10.8 mm,
+        // the underlined caption ends before the document type at 36.5 mm.
+        QVERIFY(texts.contains("10100"));
+        QVERIFY(find(words, 1, "DOCUMENTO:").right < find(words, 1, "TD01").left);
+        QVERIFY(texts.contains("Lunga") && !texts.contains("Fine"));
+        for (const Word& w : words)
+            if (w.text.startsWith("Lunga") || w.text.startsWith("www"))
+                QVERIFY(w.right < 10 + 24.3 + 79.6 + 0.1);
+        QVERIFY(qAbs(find(words, 1, "12345678,000").right - (10 + 155.3 + 16.7)) < 1.0);
+        // All four VAT group boxes print, groups 3 and 4 blank, with the totals and
+        // remarks boxes.
+        int footerBoxes = 0;
+        for (const report::PrintedItem& item : pages.first().items)
+            footerBoxes += item.kind == report::Element::Kind::Box && item.rect.top() > 297 - 10 - 38.9;
+        QCOMPARE(footerBoxes, 6);
 
         // The right-aligned number, then "/ 2019" right after it, then the date.
         // Whether number and slash touch (and so read as one word) depends on the
@@ -290,10 +318,12 @@ private Q_SLOTS:
         needPdfTools();
         issuedInvoice("01/02/2024", lines);
         const QString path = pdfPath(QStringLiteral("lines%1").arg(lines));
-        QCOMPARE(layouts->QR1.writePdf(path).size(), pages);
+        const auto prepared = layouts->QR1.writePdf(path);
+        QCOMPARE(prepared.size(), pages);
         const QList<Word> words = pdfWords(path);
         int printedLines = 0;
         for (int page = 1; page <= pages; ++page) {
+            QVERIFY(hasPageFrame(prepared.at(page - 1)));
             const QStringList texts = pageTexts(words, page);
             QVERIFY(texts.contains("PAG."));
             QCOMPARE(find(words, page, "PAG.").top, find(words, 1, "PAG.").top);
@@ -319,7 +349,9 @@ private Q_SLOTS:
         purchaseInvoice("A1", {"Altrui"});
         purchaseInvoice("B7", {"Cavi", "Prese"});
         const QString path = pdfPath("purchase");
-        QCOMPARE(layouts->QR2.writePdf(path).size(), 1);
+        const auto prepared = layouts->QR2.writePdf(path);
+        QCOMPARE(prepared.size(), 1);
+        QVERIFY(!hasPageFrame(prepared.first()));
         const QList<Word> words = pdfWords(path);
         const QStringList texts = pageTexts(words, 1);
         QVERIFY(pageText(words, 1).contains("% Sconto"));

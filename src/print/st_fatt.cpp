@@ -115,7 +115,7 @@ void TSt_Fatt::buildIssued() {
     top.addCaption(42.1, 26.5, QStringLiteral("Mail:"), arial8());
     top.addField(48.7, 26.5, 57.4, company, QStringLiteral("mail"), Align::Left, arial8());
     top.addCaption(173.6, 2.1, QStringLiteral("PAG."), arial8());
-    top.addPageNumber(182.0, 2.1, 5.3, Align::Right, arial8());
+    top.addPageNumber(182.0, 2.1, 5.3, Align::Right);
     top.addCaption(109.5, 10.6, QStringLiteral("Spett.le"), underlined(8));
     top.addField(109.5, 14.8, 78.6, header, QStringLiteral("rag_soc"));
     top.addField(109.5, 19.1, 78.6, header, QStringLiteral("indirizzo"));
@@ -215,7 +215,7 @@ void TSt_Fatt::buildPurchase() {
     top.addCaption(48.4, 20.9, QStringLiteral("Cod. Fiscale:"), arial8());
     top.addField(66.1, 20.9, 29.9, header, QStringLiteral("cod_fis"), Align::Left, arial8());
     top.addCaption(173.6, 2.1, QStringLiteral("PAG."), arial8());
-    top.addPageNumber(182.0, 2.1, 5.3, Align::Right, arial8());
+    top.addPageNumber(182.0, 2.1, 5.3, Align::Right);
     top.addCaption(109.5, 10.6, QStringLiteral("Spett.le"), underlined(8));
     top.addField(109.5, 14.8, 78.6, company, QStringLiteral("rag_soc"));
     top.addField(109.5, 19.1, 78.6, company, QStringLiteral("indirizzo"));

@@ -16,10 +16,12 @@ namespace {
 // A pen width of 1 is the engine's thin line.
 constexpr double kPenUnitMm = 0.2;
 
-QFont qtFont(const Font& font, const QPrinter& printer) {
+// Texts are measured and drawn in device pixels at their true size: a font shrunk
+// to a few pixels for a painter scaled to millimetres gets whole-pixel advances
+// and a one-pixel underline, so its text grows wider and its underline a millimetre thick.
+QFont qtFont(const Font& font) {
     QFont f(font.family);
-    // The painter is scaled to millimetres, which scales the font as well.
-    f.setPointSizeF(font.points * 25.4 / printer.resolution());
+    f.setPointSizeF(font.points);
     f.setBold(font.bold);
     f.setItalic(font.italic);
     f.setUnderline(font.underline);
@@ -59,25 +61,30 @@ void paintItem(QPainter& painter, const QPrinter& printer, const PrintedItem& it
     case Element::Kind::Text: {
         if (item.text.isEmpty())
             return;
-        const QFont font = qtFont(item.font, printer);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
+        const QFont font = qtFont(item.font);
         const QFontMetricsF metrics(font, &printer);
-        const double advance = metrics.horizontalAdvance(item.text) + 1;
+        const double dotsPerMm = printer.resolution() / 25.4;
+        const QRectF rect(item.rect.topLeft() * dotsPerMm, item.rect.size() * dotsPerMm);
+        const double advance = metrics.horizontalAdvance(item.text) + dotsPerMm;
         const bool whole = item.autoSize || !item.cut;
-        const double width = item.autoSize ? advance : whole ? qMax(advance, item.rect.width()) : item.rect.width();
+        const double width = item.autoSize ? advance : whole ? qMax(advance, rect.width()) : rect.width();
         const QString shown = whole ? item.text : fitted(metrics, item.text, width, item.align);
         // Text that may overflow grows away from its alignment side.
-        double left = item.rect.left();
+        double left = rect.left();
         if (!item.autoSize && item.align == Align::Right)
-            left = item.rect.right() - width;
+            left = rect.right() - width;
         else if (!item.autoSize && item.align == Align::Center)
-            left = item.rect.center().x() - width / 2;
-        const QRectF box(left, item.rect.top(), width, metrics.height());
+            left = rect.center().x() - width / 2;
+        const QRectF box(left, rect.top(), width, metrics.height());
         int flags = Qt::AlignTop | Qt::TextSingleLine;
         flags |= item.align == Align::Right ? Qt::AlignRight : item.align == Align::Center ? Qt::AlignHCenter
                                                                                              : Qt::AlignLeft;
+        painter.save();
+        painter.scale(1 / dotsPerMm, 1 / dotsPerMm);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
         painter.drawText(box, flags, shown);
+        painter.restore();
         return;
     }
     }

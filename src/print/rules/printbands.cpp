@@ -3,19 +3,16 @@
 #include "platform/core/errors.h"
 #include "xml/amounttext.h"
 
-#include <cmath>
-
 namespace printbands {
 
 namespace {
 const QString kPicture = QStringLiteral("#####0.00");
 
 // The term is added at higher precision and the sum rounded once when stored,
-// as every single-precision total of the program is.
+// as every single-precision total of the program is. A sum beyond the float
+// range stays infinite and prints "INF" rather than a total missing a term.
 void accumulate(float& sum, double term) {
-    const float next = static_cast<float>(double(sum) + term);
-    if (std::isfinite(next))
-        sum = next;
+    sum = static_cast<float>(double(sum) + term);
 }
 
 float sumOf(const QStringList& texts, bool deleteDots) {

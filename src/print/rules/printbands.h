@@ -14,7 +14,7 @@ QString yearLabel(const QString& dataDoc);
 
 // A single-precision sum of amount texts read strictly (comma decimal, no
 // grouping dot). A text that cannot be read, the empty text included, adds
-// nothing; so does a term that would take the sum out of the float range.
+// nothing; a sum beyond the float range is infinite.
 float sumStrict(const QStringList& texts);
 // The same after deleting every dot, the grouping separator, from each text.
 float sumWithoutDots(const QStringList& texts);
