@@ -133,6 +133,8 @@ private Q_SLOTS:
 
     void newCustomerThroughThePanel() {
         open();
+        // The list a search leaves behind stays open to new rows.
+        QTest::keyClicks(child("Edit1"), "v");
         QTest::mouseClick(child("BitBtn1"), Qt::LeftButton);
         QCOMPARE(diz->Clienti.state(), Dataset::State::Insert);
         QCOMPARE(QApplication::focusWidget(), child("DBEdit1"));

@@ -265,6 +265,29 @@ private Q_SLOTS:
         QCOMPARE(files().size(), 1);
     }
 
+    // Only a header of the same number and type, exactly, marks a document as imported.
+    void duplicateTestIsExact_data() {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("imported");
+        QTest::newRow("same number and type") << "15I" << "TD01" << false;
+        QTest::newRow("another type") << "15I" << "TD04" << true;
+        QTest::newRow("letter case differs") << "15i" << "TD01" << true;
+        QTest::newRow("trailing blank") << "15I " << "TD01" << true;
+        QTest::newRow("longer number containing it") << "115I" << "TD01" << true;
+    }
+    void duplicateTestIsExact() {
+        QFETCH(QString, number);
+        QFETCH(QString, type);
+        QFETCH(bool, imported);
+        testdb::exec(kDb, "insert into testata (num_doc, tipo_doc) values (?, ?)", {number, type});
+        diz->Testata.refresh();
+        addLine(addDocument({{"num_doc", 15}}));
+        runImport();
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(count("testata"), imported ? 2 : 1);
+    }
+
     void cutOffTakesDocumentsUpToItsDay() {
         addLine(addDocument({{"num_doc", 15}, {"data", "2025-03-10"}}));
         runImport("09/03/25");
@@ -385,19 +408,24 @@ private Q_SLOTS:
     }
 
     void foreignCustomer_data() {
+        QTest::addColumn<QString>("regDoc");
         QTest::addColumn<QString>("province");
         QTest::addColumn<QString>("nature");
-        QTest::newRow("intra-community") << "IN"
+        QTest::newRow("intra-community") << "FI" << "IN"
                                          << "N3.2";
-        QTest::newRow("outside the community, blanks trimmed") << " EX "
+        QTest::newRow("outside the community, blanks trimmed") << "FI" << " EX "
                                                                << "N3.1";
-        QTest::newRow("neither") << "MI"
+        QTest::newRow("neither") << "FI" << "MI"
                                  << "";
+        QTest::newRow("credit note to a foreign customer") << "NI" << "IN"
+                                                           << "N3.2";
     }
     void foreignCustomer() {
+        QFETCH(QString, regDoc);
         QFETCH(QString, province);
         QFETCH(QString, nature);
-        const int doc = addDocument({{"reg_doc", "FI"},
+        const QString number = regDoc + " 4";
+        const int doc = addDocument({{"reg_doc", regDoc},
                                      {"num_doc", 4},
                                      {"prov", province},
                                      {"pec", "rossi@pec.it"},
@@ -406,28 +434,71 @@ private Q_SLOTS:
         addLine(doc, {{"aliquota", 0}, {"quantita", 1}});
         runImport();
         QCOMPARE(boxes.errors, QStringList());
-        const QVariantMap h = header("FI 4");
+        const QVariantMap h = header(number);
         QStringList got;
         for (const char* f : {"nazione", "cod_dest", "cod_fis", "pec", "prov", "esig_iva",
                               "esig_iva2", "esig_iva3", "esig_iva4", "natura", "normativa"})
             got << h.value(f).toString();
         QCOMPARE(got, (QStringList{"ES", "XXXXXXX", "", "", "", "", "", "", "", nature,
                                    "Non Soggetta"}));
-        for (const QVariantMap& line : linesOf("FI 4"))
+        for (const QVariantMap& line : linesOf(number))
             QCOMPARE(line.value("natura").toString(), nature);
         // Before the summary is rebuilt, the taxable amount comes from source bucket 3.
-        const Record source = record({{"reg_doc", "FI"},
+        const Record source = record({{"reg_doc", regDoc},
                                       {"prov", province},
                                       {"imponibile3", 77},
                                       {"sconto", 0},
                                       {"totale", 0},
                                       {"data", QDate(2025, 3, 10)}});
         const QVariantMap writes =
-            written(accountingimport::headerWrites(source, {"FI 4", "TD01"}, {}));
+            written(accountingimport::headerWrites(source, {number, "TD01"}, {}));
         QCOMPARE(writes.value("imponibile").toString(), QString("77,00"));
         QCOMPARE(writes.value("aliquota").toString(), QString("0,00"));
         QCOMPARE(writes.value("imponibile2").toString(), QString(""));
         QCOMPARE(writes.value("imponibile4").toString(), QString("0,00"));
+    }
+
+    // The whole header of a domestic document as written: every copied field from
+    // its own source column, and nothing else (no exigibility for empty buckets).
+    void headerWritesMapTheSource() {
+        const Record source = record({{"reg_doc", "FV"},
+                                      {"rag_soc", "Ragione"},
+                                      {"indirizzo", "Indirizzo"},
+                                      {"citta", "Citta"},
+                                      {"cap", "11111"},
+                                      {"prov", "PV"},
+                                      {"pec", "p@pec.it"},
+                                      {"cod_destinatario", "UFABCD"},
+                                      {"cod_fis", "CODFIS"},
+                                      {"partiva", "PARTIVA"},
+                                      {"dest_soc", "DestSoc"},
+                                      {"dest_indirizzo", "DestInd"},
+                                      {"dest_cap", "22222"},
+                                      {"dest_citta", "DestCitta"},
+                                      {"sconto", 1.5},
+                                      {"totale", 12.5},
+                                      {"data", QDate(2025, 1, 2)}});
+        accountingimport::TargetBuckets buckets{};
+        buckets[0] = {100, 22, 22};
+        QMap<QString, QString> got;
+        for (const auto& [field, value] :
+             accountingimport::headerWrites(source, {"15I", "TD01"}, buckets))
+            got.insert(field, value.toString());
+        const QMap<QString, QString> expected{
+            {"rag_soc", "Ragione"},  {"indirizzo", "Indirizzo"}, {"comune", "Citta"},
+            {"cap", "11111"},        {"prov", "PV"},             {"num_doc", "15I"},
+            {"esig_iva", "S"},       {"pec", "p@pec.it"},        {"cod_dest", "UFABCD"},
+            {"nazione", "IT"},       {"imponibile", "100,00"},   {"imposta", "22,00"},
+            {"aliquota", "22"},      {"imponibile2", "0,00"},    {"imposta2", "0,00"},
+            {"aliquota2", "0"},      {"imponibile3", "0,00"},    {"imposta3", "0,00"},
+            {"aliquota3", "0"},      {"imponibile4", "0,00"},    {"imposta4", "0,00"},
+            {"aliquota4", "0"},      {"cod_fis", "CODFIS"},      {"p_iva", "PARTIVA"},
+            {"dest_soc", "DestSoc"}, {"dest_indir", "DestInd"},  {"dest_cap", "22222"},
+            {"dest_comune", "DestCitta"}, {"data_doc", "02/01/2025"}, {"tipo_doc", "TD01"},
+            {"tipo_pag", "TP02"},    {"mod_pag", "MP05"},        {"spese", "0,00"},
+            {"arrot", "0"},          {"spese2", "0,00"},         {"arrot2", "0"},
+            {"sc_importo", "1,50"},  {"tot_doc", "12,50"}};
+        QCOMPARE(got, expected);
     }
 
     // ------------------------------------------------------------ lines
@@ -461,6 +532,9 @@ private Q_SLOTS:
         QTest::newRow("failed line values import as 0")
             << QVariantMap{{"sc_3", kNull}}
             << QStringList{"2,00", "PZ", "0,000", "", "", "", "0,000", "22"} << false;
+        QTest::newRow("null gross price: discount shown without its amount")
+            << QVariantMap{{"pr_lordo", kNull}, {"sc_1", 10}}
+            << QStringList{"2,00", "PZ", "0,000", "10,00", "SC", "", "0,000", "22"} << false;
     }
     void lineFields() {
         QFETCH(QVariantMap, line);

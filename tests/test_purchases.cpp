@@ -142,6 +142,12 @@ private Q_SLOTS:
         QCOMPARE(folders->directory(), folder.filePath("altra"));
         QCOMPARE(files->count(), 1);
         QCOMPARE(name->text(), QStringLiteral("*.xml"));
+        // Choosing a drive starts the folder list at its root, and the file list follows.
+        auto* drives = child<DriveComboBox>("Drive");
+        QVERIFY(QDir::currentPath().startsWith(drives->drive(), Qt::CaseInsensitive));
+        Q_EMIT drives->activated(drives->currentIndex());
+        QCOMPARE(folders->directory(), QDir(drives->drive()).absolutePath());
+        QCOMPARE(files->directory(), folders->directory());
         // "Chiudi" hides the panel and opens nothing.
         QTest::mouseClick(child("BitBtn1"), Qt::LeftButton);
         QVERIFY(!child("P2")->isVisible());

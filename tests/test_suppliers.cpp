@@ -141,6 +141,17 @@ private Q_SLOTS:
         QCOMPARE(listedNames(), QStringList{"ZETA"});
     }
 
+    // Enter is left to the focused control: it neither moves on nor closes the window.
+    void enterStaysInTheControl() {
+        open();
+        child("Edit1")->setFocus();
+        QTest::keyClicks(child("Edit1"), "acme");
+        QTest::keyClick(child("Edit1"), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), child("Edit1"));
+        QVERIFY(window->isVisible());
+        QCOMPARE(listedNames(), QStringList{"ACME SPA"});
+    }
+
     void doubleClickPicksNothing() {
         testdb::exec(kDb, "insert into testata (rag_soc) values ('CLIENTE')");
         open();

@@ -6,6 +6,11 @@
 DriveComboBox::DriveComboBox(QWidget* parent) : QComboBox(parent) {
     for (const QFileInfo& drive : QDir::drives())
         addItem(QDir::toNativeSeparators(drive.absoluteFilePath()), drive.absoluteFilePath());
+    // It starts on the drive of the current folder, where the folder list starts too.
+    const QString here = QDir::currentPath();
+    for (int i = 0; i < count(); ++i)
+        if (here.startsWith(itemData(i).toString(), Qt::CaseInsensitive))
+            setCurrentIndex(i);
     connect(this, &QComboBox::activated, this, [this] { Q_EMIT driveChanged(drive()); });
 }
 
