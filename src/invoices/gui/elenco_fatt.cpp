@@ -26,7 +26,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSqlError>
-#include <QToolButton>
 #include <QValidator>
 #include <QVBoxLayout>
 
@@ -141,11 +140,6 @@ DBNavigator* navigator(const char* name, DataSource* source, int buttons, QWidge
     auto* nav = new DBNavigator(parent);
     nav->setObjectName(QString::fromLatin1(name));
     nav->bind(source, buttons);
-    // The bars are for the mouse: Tab and Enter walk the fields without stopping on
-    // each of their buttons. A click still takes the focus, so that a cell being
-    // edited in a grid is written before the button acts.
-    for (QToolButton* b : nav->findChildren<QToolButton*>())
-        b->setFocusPolicy(Qt::ClickFocus);
     return nav;
 }
 

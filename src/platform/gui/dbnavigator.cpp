@@ -39,6 +39,10 @@ void DBNavigator::bind(DataSource* source, int buttons) {
         b->setText(QString::fromUtf8(info.caption));
         b->setToolTip(QString::fromLatin1(info.tip));
         b->setMinimumWidth(26);
+        // The bar is for the mouse: Tab and Enter walk the fields without stopping
+        // on each button. A click still takes the focus, so that a cell being
+        // edited in a grid is written before the button acts.
+        b->setFocusPolicy(Qt::ClickFocus);
         layout()->addWidget(b);
         m_buttons.append({info.button, b});
         const Button which = info.button;
