@@ -3,9 +3,13 @@
 // Loads the demo data into its own database "t_shots" and drops it afterwards.
 #include "app/menu.h"
 #include "app/program.h"
+#include "articles/articoli.h"
 #include "data/diz.h"
 #include "invoices/gui/elenco_fatt.h"
+#include "purchases/elenco_carico.h"
 #include "registries/anag_az.h"
+#include "registries/anag_cl.h"
+#include "registries/anag_fo.h"
 #include "support/testdb.h"
 
 #include <QApplication>
@@ -85,6 +89,16 @@ int main(int argc, char** argv) {
         program.anag_az->show();
         shoot(program.anag_az.get(), folder, "company.png");
         program.anag_az->hide();
+
+        const QList<QPair<QWidget*, const char*>> registries{{program.Anag_Cl.get(), "customers.png"},
+                                                             {program.Anag_Fo.get(), "suppliers.png"},
+                                                             {program.Articoli.get(), "articles.png"},
+                                                             {program.Elenco_Carico.get(), "purchases.png"}};
+        for (const auto& [window, name] : registries) {
+            window->show();
+            shoot(window, folder, name);
+            window->hide();
+        }
     } catch (const std::exception& e) {
         QTextStream(stderr) << e.what() << "\n";
         testdb::dropDatabase(kDb);
