@@ -5,6 +5,7 @@
 #include "data/diz.h"
 #include "platform/gui/dbcontrols.h"
 #include "platform/gui/dbgrid.h"
+#include "support/controls.h"
 #include "support/recordingdialogs.h"
 #include "support/testdb.h"
 
@@ -24,10 +25,7 @@ class TestArticles : public QObject {
 
     template <typename T = QWidget>
     T* child(const char* name) {
-        T* w = window->findChild<T*>(QString::fromLatin1(name));
-        if (!w)
-            qFatal("no control %s", name);
-        return w;
+        return control<T>(window.get(), name);
     }
     QString shown(const char* name) { return child<QLineEdit>(name)->text(); }
     // Types into a box as a user does (replacing its text) and leaves it with Tab.

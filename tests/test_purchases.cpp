@@ -7,6 +7,7 @@
 #include "platform/core/errors.h"
 #include "purchases/elenco_carico.h"
 #include "purchases/filelists.h"
+#include "support/controls.h"
 #include "support/recordingdialogs.h"
 #include "support/testdb.h"
 
@@ -32,10 +33,7 @@ class TestPurchases : public QObject {
 
     template <typename T = QWidget>
     T* child(const char* name) {
-        T* w = window->findChild<T*>(QString::fromLatin1(name));
-        if (!w)
-            qFatal("no control %s", name);
-        return w;
+        return control<T>(window.get(), name);
     }
     void touch(const QString& relative) {
         QDir(folder.path()).mkpath(QFileInfo(folder.filePath(relative)).path());

@@ -6,6 +6,7 @@
 #include "platform/gui/dbgrid.h"
 #include "platform/gui/dbnavigator.h"
 #include "registries/anag_fo.h"
+#include "support/controls.h"
 #include "support/recordingdialogs.h"
 #include "support/testdb.h"
 
@@ -26,10 +27,7 @@ class TestSuppliers : public QObject {
 
     template <typename T = QWidget>
     T* child(const char* name) {
-        T* w = window->findChild<T*>(QString::fromLatin1(name));
-        if (!w)
-            qFatal("no control %s", name);
-        return w;
+        return control<T>(window.get(), name);
     }
     QString shown(const char* name) { return child<QLineEdit>(name)->text(); }
     QToolButton* navigator(DBNavigator::Button which) {

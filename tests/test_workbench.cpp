@@ -7,6 +7,7 @@
 #include "platform/gui/dbcontrols.h"
 #include "platform/gui/dbgrid.h"
 #include "platform/gui/dbnavigator.h"
+#include "support/controls.h"
 #include "support/recordingdialogs.h"
 #include "support/testdb.h"
 
@@ -74,10 +75,7 @@ class TestWorkbench : public QObject {
 
     template <class T = QWidget>
     T* child(const char* name) {
-        T* found = window->findChild<T*>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
+        return control<T>(window.get(), name);
     }
     QLineEdit* edit(const char* name) { return child<QLineEdit>(name); }
     QComboBox* combo(const char* name) { return child<QComboBox>(name); }

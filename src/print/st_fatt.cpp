@@ -79,6 +79,30 @@ void totalsCaption(Band& band, double left, double top) {
 
 const QVector<double> kIssuedRules{22.8, 104.8, 122.5, 140.0, 150.0, 173.0};
 const QVector<double> kPurchaseRules{22.8, 104.8, 122.5, 140.0, 150.0, 172.0};
+// The sender's letterhead at the top left: name, address, VAT number and tax code.
+void addSender(Band& band, Dataset* sender) {
+    band.addField(4.2, 2.1, 101.9, sender, QStringLiteral("rag_soc"), Align::Left, nameFont());
+    band.addField(4.2, 10.6, 95.5, sender, QStringLiteral("indirizzo"), Align::Left, arial8());
+    band.addField(4.2, 15.3, 10.8, sender, QStringLiteral("cap"), Align::Left, arial8());
+    band.addField(16.9, 15.3, 89.2, sender, QStringLiteral("comune"), Align::Left, arial8());
+    band.addCaption(4.0, 20.9, QStringLiteral("P.Iva:"), arial8());
+    band.addField(12.2, 20.9, 29.9, sender, QStringLiteral("p_iva"), Align::Left, arial8());
+    band.addCaption(48.4, 20.9, QStringLiteral("Cod. Fiscale:"), arial8());
+    band.addField(66.1, 20.9, 29.9, sender, QStringLiteral("cod_fis"), Align::Left, arial8());
+}
+
+// The page number at the top right, and under it "Spett.le" with the recipient.
+void addPageNumberAndRecipient(Band& band, Dataset* recipient) {
+    band.addCaption(173.6, 2.1, QStringLiteral("PAG."), arial8());
+    band.addPageNumber(182.0, 2.1, 5.3, Align::Right);
+    band.addCaption(109.5, 10.6, QStringLiteral("Spett.le"), underlined(8));
+    band.addField(109.5, 14.8, 78.6, recipient, QStringLiteral("rag_soc"));
+    band.addField(109.5, 19.1, 78.6, recipient, QStringLiteral("indirizzo"));
+    band.addField(109.5, 23.3, 10.8, recipient, QStringLiteral("cap"));
+    band.addField(121.4, 23.3, 57.1, recipient, QStringLiteral("comune"));
+    band.addField(179.9, 23.3, 8.2, recipient, QStringLiteral("prov"));
+}
+
 } // namespace
 
 TSt_Fatt::TSt_Fatt(TDiz& diz, QWidget* parent) : QDialog(parent), m_diz(diz) {
@@ -102,26 +126,12 @@ void TSt_Fatt::buildIssued() {
     top.frame.bottom = true;
     top.beforePrint = [this] { QRBand10BeforePrint(); };
     top.addBox(2.1, 1.1, 106.1, 36.8);
-    top.addField(4.2, 2.1, 101.9, company, QStringLiteral("rag_soc"), Align::Left, nameFont());
-    top.addField(4.2, 10.6, 95.5, company, QStringLiteral("indirizzo"), Align::Left, arial8());
-    top.addField(4.2, 15.3, 10.8, company, QStringLiteral("cap"), Align::Left, arial8());
-    top.addField(16.9, 15.3, 89.2, company, QStringLiteral("comune"), Align::Left, arial8());
-    top.addCaption(4.0, 20.9, QStringLiteral("P.Iva:"), arial8());
-    top.addField(12.2, 20.9, 29.9, company, QStringLiteral("p_iva"), Align::Left, arial8());
-    top.addCaption(48.4, 20.9, QStringLiteral("Cod. Fiscale:"), arial8());
-    top.addField(66.1, 20.9, 29.9, company, QStringLiteral("cod_fis"), Align::Left, arial8());
+    addSender(top, company);
     top.addCaption(4.0, 26.5, QStringLiteral("Tel."), arial8());
     top.addField(10.1, 26.5, 29.9, company, QStringLiteral("telefono"), Align::Left, arial8());
     top.addCaption(42.1, 26.5, QStringLiteral("Mail:"), arial8());
     top.addField(48.7, 26.5, 57.4, company, QStringLiteral("mail"), Align::Left, arial8());
-    top.addCaption(173.6, 2.1, QStringLiteral("PAG."), arial8());
-    top.addPageNumber(182.0, 2.1, 5.3, Align::Right);
-    top.addCaption(109.5, 10.6, QStringLiteral("Spett.le"), underlined(8));
-    top.addField(109.5, 14.8, 78.6, header, QStringLiteral("rag_soc"));
-    top.addField(109.5, 19.1, 78.6, header, QStringLiteral("indirizzo"));
-    top.addField(109.5, 23.3, 10.8, header, QStringLiteral("cap"));
-    top.addField(121.4, 23.3, 57.1, header, QStringLiteral("comune"));
-    top.addField(179.9, 23.3, 8.2, header, QStringLiteral("prov"));
+    addPageNumberAndRecipient(top, header);
     top.addBox(108.0, 27.8, 82.0, 21.7);
     top.addCaption(109.5, 29.6, QStringLiteral("LUOGO DI DESTINAZIONE (SE DIVERSO DAL DOMICILIO)"), underlined(7));
     top.addField(109.5, 33.9, 78.6, header, QStringLiteral("dest_soc"));
@@ -206,22 +216,8 @@ void TSt_Fatt::buildPurchase() {
     Band& top = QR2.pageHeader;
     top.setHeight(64.8);
     top.addBox(2.1, 1.1, 106.1, 30.2);
-    top.addField(4.2, 2.1, 101.9, header, QStringLiteral("rag_soc"), Align::Left, nameFont());
-    top.addField(4.2, 10.6, 95.5, header, QStringLiteral("indirizzo"), Align::Left, arial8());
-    top.addField(4.2, 15.3, 10.8, header, QStringLiteral("cap"), Align::Left, arial8());
-    top.addField(16.9, 15.3, 89.2, header, QStringLiteral("comune"), Align::Left, arial8());
-    top.addCaption(4.0, 20.9, QStringLiteral("P.Iva:"), arial8());
-    top.addField(12.2, 20.9, 29.9, header, QStringLiteral("p_iva"), Align::Left, arial8());
-    top.addCaption(48.4, 20.9, QStringLiteral("Cod. Fiscale:"), arial8());
-    top.addField(66.1, 20.9, 29.9, header, QStringLiteral("cod_fis"), Align::Left, arial8());
-    top.addCaption(173.6, 2.1, QStringLiteral("PAG."), arial8());
-    top.addPageNumber(182.0, 2.1, 5.3, Align::Right);
-    top.addCaption(109.5, 10.6, QStringLiteral("Spett.le"), underlined(8));
-    top.addField(109.5, 14.8, 78.6, company, QStringLiteral("rag_soc"));
-    top.addField(109.5, 19.1, 78.6, company, QStringLiteral("indirizzo"));
-    top.addField(109.5, 23.3, 10.8, company, QStringLiteral("cap"));
-    top.addField(121.4, 23.3, 57.1, company, QStringLiteral("comune"));
-    top.addField(179.9, 23.3, 8.2, company, QStringLiteral("prov"));
+    addSender(top, header);
+    addPageNumberAndRecipient(top, company);
     top.addHLine(0.0, 40.2, 189.2, 2);
     top.addCaption(108.0, 44.5, QStringLiteral("PARTITA IVA"), arial8());
     top.addCaption(148.2, 44.5, QStringLiteral("NUM./DATA DOCUMENTO"), arial8());
