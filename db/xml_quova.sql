@@ -202,8 +202,8 @@ CREATE TABLE IF NOT EXISTS `test_car` (
   `sc_tipo` VARCHAR(2) NULL DEFAULT '',
   `sc_perc` VARCHAR(4) NULL DEFAULT '',
   `sc_importo` VARCHAR(12) NULL DEFAULT '',
-  `natura` VARCHAR(2) NULL DEFAULT '',
-  `natura2` VARCHAR(2) NULL DEFAULT '',
+  `natura` VARCHAR(4) NULL DEFAULT '',
+  `natura2` VARCHAR(4) NULL DEFAULT '',
   `spese2` VARCHAR(12) NULL DEFAULT '',
   `arrot2` VARCHAR(12) NULL DEFAULT '',
   `normativa` VARCHAR(100) NULL DEFAULT '',
@@ -231,7 +231,7 @@ CREATE TABLE IF NOT EXISTS `dett_car` (
   `aliquota` VARCHAR(6) NULL DEFAULT '',
   `tipo_cessione` VARCHAR(2) NULL DEFAULT '',
   `ritenuta` VARCHAR(2) NULL DEFAULT '',
-  `natura` VARCHAR(2) NULL DEFAULT '',
+  `natura` VARCHAR(4) NULL DEFAULT '',
   `rif_amm` VARCHAR(20) NULL DEFAULT '',
   `row_id` INT NOT NULL AUTO_INCREMENT INVISIBLE,
   PRIMARY KEY (`row_id`),
@@ -282,3 +282,9 @@ CREATE TABLE IF NOT EXISTS `dati_acquisto` (
   PRIMARY KEY (`row_id`),
   KEY by_group (id_invio, tipo)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- Upgrades of databases created by earlier versions, safe to run again: they
+-- change column types in place and keep every row.
+-- Nature codes have four characters since 2021 ("N2.1").
+ALTER TABLE `test_car` MODIFY `natura` VARCHAR(4) NULL DEFAULT '', MODIFY `natura2` VARCHAR(4) NULL DEFAULT '';
+ALTER TABLE `dett_car` MODIFY `natura` VARCHAR(4) NULL DEFAULT '';

@@ -376,9 +376,16 @@ private Q_SLOTS:
         select(id);
         const QString name = QStringLiteral("IT%1_%2.xml")
                                  .arg(kVatNumber, progressive.arg(id, 4, 10, QLatin1Char('0')));
+        // The invoice is a public administration's: as a private one its six-character
+        // recipient code is refused, and the file is written only when the user insists.
+        boxes.answers = {true};
 
         window.findChild<QPushButton*>(button)->click();
 
+        if (button == QLatin1String("BitBtn4"))
+            QVERIFY2(boxes.questions.value(0).contains("(SDI: 00427)"), qPrintable(boxes.questions.join('\n')));
+        else
+            QCOMPARE(boxes.questions, QStringList());
         QCOMPARE(boxes.errors.size(), folderMissing ? 1 : 0);
         QCOMPARE(storedName(id).toString(), folderMissing ? QString() : name);
         QCOMPARE(QFileInfo::exists(folderPath() + name), !folderMissing);

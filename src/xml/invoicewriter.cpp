@@ -11,8 +11,9 @@
 
 namespace {
 using fatturapa::Form;
+} // namespace
 
-fatturapa::InvoiceData collect(TDiz& diz, const QString& registerCode) {
+fatturapa::InvoiceData collectInvoice(TDiz& diz, const QString& registerCode) {
     fatturapa::InvoiceData data;
     data.company = diz.AziendaT.currentRecord();
     data.header = diz.Testata.currentRecord();
@@ -29,6 +30,14 @@ fatturapa::InvoiceData collect(TDiz& diz, const QString& registerCode) {
     }
     return data;
 }
+
+QVector<preflight::Finding> checkCurrentInvoice(TDiz& diz, Form form, const QString& registerCode) {
+    if (!diz.Testata.isActive() || diz.Testata.isEmpty())
+        return {};
+    return preflight::checkInvoice(form, collectInvoice(diz, registerCode));
+}
+
+namespace {
 
 // The name another invoice's file already bears, if any: ids past the progressive's
 // range give the names of earlier invoices again.
@@ -71,7 +80,7 @@ void writeInvoice(TDiz& diz, Form form, const QString& registerCode) {
     const int id = header.value(QStringLiteral("id_invio")).toInt();
 
     // The whole document is built before anything is stored or created.
-    const fatturapa::InvoiceData data = collect(diz, registerCode);
+    const fatturapa::InvoiceData data = collectInvoice(diz, registerCode);
     const QStringList lines = fatturapa::buildDocument(form, data);
     const QString name = fatturapa::fileName(form, data.company, id, registerCode);
     const QVariant owner = otherOwner(diz, name, id);
