@@ -265,6 +265,21 @@ private Q_SLOTS:
         QCOMPARE(files().size(), 1);
     }
 
+    // A file the exchange system would refuse is written as before and named, with
+    // its findings, when the run ends; the others are not mentioned.
+    void filesTheExchangeWouldRefuseAreNamed() {
+        addLine(addDocument({{"num_doc", 15}}));
+        addLine(addDocument({{"num_doc", 16}, {"cod_destinatario", "ABC12"}}));
+        runImport();
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(files().size(), 2);
+        QCOMPARE(boxes.messages.size(), 1);
+        QVERIFY2(boxes.messages[0].contains("Fattura n. 16I:\nCodice destinatario \"ABC12\" di 5 "
+                                            "caratteri: per FPR12 ne servono 7 (SDI: 00427)") &&
+                     !boxes.messages[0].contains("Fattura n. 15I"),
+                 qPrintable(boxes.messages[0]));
+    }
+
     // Only a header of the same number and type, exactly, marks a document as imported.
     void duplicateTestIsExact_data() {
         QTest::addColumn<QString>("number");

@@ -253,6 +253,34 @@ QStringList sdiArithmetic(const QByteArray& file) {
     return problems;
 }
 
+// What the exchange system checks, one text per element, nulls marked.
+QStringList checkedValues(const ReadDocument& d) {
+    const auto v = [](const QString& text) { return text.isNull() ? QStringLiteral("-") : text; };
+    QStringList out{v(d.formatoTrasmissione), v(d.codiceDestinatario), v(d.pecDestinatario),
+                    v(d.customer.idPaese), v(d.customer.idCodice), v(d.customer.codiceFiscale),
+                    v(d.customer.nazione)};
+    for (const ReadBody& b : d.bodies) {
+        out << v(b.tipoDocumento) << v(b.data) << v(b.numero) << v(b.importoTotaleDocumento);
+        for (const ReadDiscount& x : b.discounts)
+            out << v(x.tipo) + v(x.percentuale) + v(x.importo);
+        for (const ReadLine& l : b.lines) {
+            out << QStringList{v(l.numeroLinea), v(l.tipoCessionePrestazione), v(l.codiceTipo),
+                               v(l.codiceValore), v(l.descrizione), v(l.quantita), v(l.unitaMisura),
+                               v(l.prezzoUnitario), v(l.prezzoTotale), v(l.aliquotaIVA),
+                               v(l.ritenuta), v(l.natura), v(l.riferimentoAmministrazione)}
+                       .join('|');
+            for (const ReadDiscount& x : l.discounts)
+                out << v(x.tipo) + v(x.percentuale) + v(x.importo);
+        }
+        for (const ReadSummary& r : b.summaries)
+            out << QStringList{v(r.aliquotaIVA), v(r.natura), v(r.speseAccessorie),
+                               v(r.arrotondamento), v(r.imponibileImporto), v(r.imposta),
+                               v(r.esigibilitaIVA)}
+                       .join('|');
+    }
+    return out;
+}
+
 QString messageOf(Form form, const InvoiceData& data) {
     try {
         buildDocument(form, data);
@@ -504,6 +532,8 @@ void TestInvoiceDocument::golden() {
     QVERIFY2(read.document, qPrintable(read.error));
     QCOMPARE(preflight::describe(preflight::checkDocument(*read.document, QDate(2026, 12, 13))),
              QString());
+    // The checks made before writing see exactly what the file holds.
+    QCOMPARE(checkedValues(writtenValues(form, data)), checkedValues(*read.document));
 }
 
 // Reference groups stored in any order come out in the order the schema fixes;

@@ -812,7 +812,11 @@ void TElenco_Fatt::BitBtn19Click() {
 void TElenco_Fatt::BitBtn18Click() {
     if (!dialogs().confirm(this, QStringLiteral("Confermi importazione Fatture: ?")))
         return;
-    ImportAccountingInvoices(m_diz, windowTitle(), M1->text());
+    const QStringList refused = ImportAccountingInvoices(m_diz, windowTitle(), M1->text());
+    if (!refused.isEmpty())
+        dialogs().message(this, QStringLiteral("Importazione terminata. File scritti che lo SDI "
+                                               "scarterebbe, da correggere prima dell'invio:\n\n%1")
+                                    .arg(refused.join(QStringLiteral("\n\n"))));
 }
 
 void TElenco_Fatt::BitBtn11Click() {

@@ -80,8 +80,9 @@ void importLines(TDiz& diz, const Record& source, const QVariant& idInvio,
 
 // One source document: header, lines, summary and file. Every value is converted
 // before its row is appended, so a bad source value never leaves a half-filled row.
-void importDocument(TDiz& diz, const QString& registerCode, const Record& source,
-                    const DocumentNumber& number) {
+// Returns what the exchange system would refuse in the file, empty when nothing.
+QString importDocument(TDiz& diz, const QString& registerCode, const Record& source,
+                       const DocumentNumber& number) {
     const TargetBuckets buckets = targetBuckets(source);
     appendRow(diz.Testata, headerWrites(source, number, buckets));
     const QVariant idInvio = diz.Testata.value(QStringLiteral("id_invio"));
@@ -89,12 +90,16 @@ void importDocument(TDiz& diz, const QString& registerCode, const Record& source
 
     diz.Testata.refresh();
     ComputeDocumentTotals(diz);
+    const auto findings = checkCurrentInvoice(diz, fatturapa::Form::FPR12, registerCode);
     WriteInvoiceXmlFPR12(diz, registerCode);
+    if (findings.isEmpty())
+        return {};
+    return QStringLiteral("Fattura n. %1:\n%2").arg(number.number, preflight::describe(findings));
 }
 
 } // namespace
 
-void ImportAccountingInvoices(TDiz& diz, const QString& registerCode, const QString& cutOffText) {
+QStringList ImportAccountingInvoices(TDiz& diz, const QString& registerCode, const QString& cutOffText) {
     Dataset& documents = diz.Test_Fatt;
     documents.close();
     documents.setSql(
@@ -107,6 +112,7 @@ void ImportAccountingInvoices(TDiz& diz, const QString& registerCode, const QStr
     diz.Dett_Fatt.open();
 
     QStringList tooLong;
+    QStringList refused;
     for (; !documents.eof(); documents.next()) {
         const Record source = documents.currentRecord();
         const QDate cutOff = cutOffDate(cutOffText);
@@ -128,7 +134,9 @@ void ImportAccountingInvoices(TDiz& diz, const QString& registerCode, const QStr
                                {number->number, number->type}))
             continue;
         try {
-            importDocument(diz, registerCode, source, *number);
+            const QString findings = importDocument(diz, registerCode, source, *number);
+            if (!findings.isEmpty())
+                refused << findings;
         } catch (...) {
             // What was posted stays; a row left half-filled by a failed save must not
             // be saved later by whatever moves the cursor next.
@@ -144,4 +152,5 @@ void ImportAccountingInvoices(TDiz& diz, const QString& registerCode, const QStr
         throw AppError(QStringLiteral("Documenti non importati, numero oltre %1 caratteri: %2")
                            .arg(kNumberLength)
                            .arg(tooLong.join(QStringLiteral(", "))));
+    return refused;
 }

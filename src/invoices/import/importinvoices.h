@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class TDiz;
 
@@ -15,4 +16,7 @@ class TDiz;
 // what was posted of the document in progress stays too (the next run skips it as
 // already imported). A document whose number would not fit the e-invoice's
 // num_doc is left out, and the run ends naming it.
-void ImportAccountingInvoices(TDiz& diz, const QString& registerCode, const QString& cutOffText);
+//
+// Returns the invoices whose file the exchange system would refuse, each with its
+// findings ("Fattura n. 12/A:\nRiga 3: ..."); their files are written all the same.
+QStringList ImportAccountingInvoices(TDiz& diz, const QString& registerCode, const QString& cutOffText);

@@ -116,6 +116,7 @@ void Dataset::addComputedField(const QString& name, int length) {
     info.computed = true;
     m_fields.append(info);
     m_fieldNames.append(name);
+    m_emptyRow = Record(m_fieldNames);
 }
 
 // ---------------------------------------------------------------- statements
@@ -270,6 +271,7 @@ void Dataset::readMetadata() {
     m_fieldNames.clear();
     for (const FieldInfo& f : std::as_const(m_fields))
         m_fieldNames << f.name;
+    m_emptyRow = Record(m_fieldNames);
     m_keyField = key;
     m_keyHidden = keyHidden;
     m_keyAutoIncrement = keyAuto;
@@ -332,7 +334,8 @@ void Dataset::requireEditing() const {
 // ---------------------------------------------------------------- reading rows
 
 Record Dataset::rowFromQuery(const QSqlQuery& query) const {
-    Record record(m_fieldNames);
+    // Every row shares the names of one empty row; only its values are its own.
+    Record record = m_emptyRow;
     const QSqlRecord source = query.record();
     for (int i = 0; i < m_fields.size(); ++i) {
         if (m_fields.at(i).computed)
@@ -477,7 +480,7 @@ Record Dataset::recordAt(int index) const {
     if (isEditing() && index == m_current)
         return m_buffer;
     if (index < 0 || index >= m_keys.size())
-        return Record(m_fieldNames);
+        return m_emptyRow;
     if (!m_keyed)
         return m_wholeRows.at(index);
     const qint64 key = m_keys.at(index);
@@ -486,7 +489,7 @@ Record Dataset::recordAt(int index) const {
         loadRows(index);
         it = m_cache.constFind(key);
         if (it == m_cache.constEnd()) // deleted meanwhile by someone else
-            return Record(m_fieldNames);
+            return m_emptyRow;
     }
     return *it;
 }
@@ -690,7 +693,7 @@ void Dataset::append() {
     if (!m_keyed)
         throw DatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(m_name));
     m_beforeInsert = m_current;
-    m_buffer = Record(m_fieldNames);
+    m_buffer = m_emptyRow;
     m_given.clear();
     m_state = State::Insert;
     if (m_master) {

@@ -184,6 +184,7 @@ private:
     State m_state = State::Inactive;
     QVector<FieldInfo> m_fields;
     QStringList m_fieldNames; // stored then computed fields, without the hidden key
+    Record m_emptyRow;        // those names with null values, copied for every row
     QString m_keyField;       // the primary key column
     bool m_keyHidden = false; // an invisible row key that is not a field
     bool m_keyAutoIncrement = false;
