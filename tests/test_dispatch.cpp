@@ -284,8 +284,8 @@ private Q_SLOTS:
         boxes->clear();
         boxes->answers = {true};
         click("BitBtn19");
-        QCOMPARE(browser->opened, (QStringList{kPrivate + "F1.xml&n_invio=1",
-                                               kPrivate + "F3.xml&n_invio=3"}));
+        QCOMPARE(browser->opened,
+                 (QStringList{kPrivate + "F1.xml&n_invio=1", kPrivate + "F3.xml&n_invio=3"}));
         QCOMPARE(boxes->messages.size(), 1);
         QVERIFY2(boxes->messages[0].contains("Fattura n. 2:\nRiga 1: Natura N2") &&
                      !boxes->messages[0].contains("Fattura n. 1") &&

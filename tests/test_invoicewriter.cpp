@@ -383,7 +383,8 @@ private Q_SLOTS:
         window.findChild<QPushButton*>(button)->click();
 
         if (button == QLatin1String("BitBtn4"))
-            QVERIFY2(boxes.questions.value(0).contains("(SDI: 00427)"), qPrintable(boxes.questions.join('\n')));
+            QVERIFY2(boxes.questions.value(0).contains("(SDI: 00427)"),
+                     qPrintable(boxes.questions.join('\n')));
         else
             QCOMPARE(boxes.questions, QStringList());
         QCOMPARE(boxes.errors.size(), folderMissing ? 1 : 0);

@@ -27,8 +27,11 @@ private Q_SLOTS:
         testdb::exec(kDb, "alter table test_car modify natura varchar(2) null default '', "
                           "modify natura2 varchar(2) null default ''");
         testdb::exec(kDb, "alter table dett_car modify natura varchar(2) null default ''");
-        testdb::exec(kDb, "insert into test_car (prot, rag_soc, natura, natura2) values (5, 'Beta', 'N4', 'N6')");
-        testdb::exec(kDb, "insert into dett_car (prot_car, prog, descrizione, natura) values (5, 1, 'Riga', 'N3')");
+        testdb::exec(
+            kDb,
+            "insert into test_car (prot, rag_soc, natura, natura2) values (5, 'Beta', 'N4', 'N6')");
+        testdb::exec(kDb, "insert into dett_car (prot_car, prog, descrizione, natura) values (5, "
+                          "1, 'Riga', 'N3')");
         QCOMPARE(width("test_car", "natura"), 2);
 
         testdb::applyInvoicingSchema(kDb);
@@ -37,12 +40,16 @@ private Q_SLOTS:
         QCOMPARE(width("test_car", "natura"), 4);
         QCOMPARE(width("test_car", "natura2"), 4);
         QCOMPARE(width("dett_car", "natura"), 4);
-        QCOMPARE(testdb::scalar(kDb, "select concat(prot, rag_soc, natura, natura2) from test_car").toString(),
+        QCOMPARE(testdb::scalar(kDb, "select concat(prot, rag_soc, natura, natura2) from test_car")
+                     .toString(),
                  QStringLiteral("5BetaN4N6"));
-        QCOMPARE(testdb::scalar(kDb, "select concat(prot_car, prog, descrizione, natura) from dett_car").toString(),
-                 QStringLiteral("51RigaN3"));
+        QCOMPARE(
+            testdb::scalar(kDb, "select concat(prot_car, prog, descrizione, natura) from dett_car")
+                .toString(),
+            QStringLiteral("51RigaN3"));
         testdb::exec(kDb, "update dett_car set natura='N2.1'");
-        QCOMPARE(testdb::scalar(kDb, "select natura from dett_car").toString(), QStringLiteral("N2.1"));
+        QCOMPARE(testdb::scalar(kDb, "select natura from dett_car").toString(),
+                 QStringLiteral("N2.1"));
     }
 };
 

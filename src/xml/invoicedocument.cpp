@@ -25,7 +25,8 @@ constexpr int kMaxInstalments = 99;
 QString companyText(const Record& company, const QString& name) {
     if (company.isNull(name))
         throw ConversionError(
-            QStringLiteral("Dati azienda: il campo \"%1\" è vuoto (NULL), serve un testo.").arg(name));
+            QStringLiteral("Dati azienda: il campo \"%1\" è vuoto (NULL), serve un testo.")
+                .arg(name));
     return company.text(name);
 }
 
@@ -149,7 +150,8 @@ public:
         nameInvoice();
         integerOf(m_header, QStringLiteral("id_invio"));
         ReadDocument d;
-        d.versione = d.formatoTrasmissione = fpr12() ? QStringLiteral("FPR12") : QStringLiteral("FPA12");
+        d.versione = d.formatoTrasmissione =
+            fpr12() ? QStringLiteral("FPR12") : QStringLiteral("FPA12");
         d.codiceDestinatario = recipientCode();
         d.pecDestinatario = pecAddress();
         d.supplier.idPaese = QStringLiteral("IT");
@@ -195,9 +197,10 @@ private:
 
     void nameInvoice() {
         const QString number = m_header.text(QStringLiteral("num_doc")).trimmed();
-        m_invoice = number.isEmpty()
-                        ? QStringLiteral("Fattura (id %1)").arg(m_header.text(QStringLiteral("id_invio")))
-                        : QStringLiteral("Fattura n. %1").arg(number);
+        m_invoice =
+            number.isEmpty()
+                ? QStringLiteral("Fattura (id %1)").arg(m_header.text(QStringLiteral("id_invio")))
+                : QStringLiteral("Fattura n. %1").arg(number);
     }
 
     // Which invoice, and which part of it, a stored value belongs to.
@@ -214,9 +217,9 @@ private:
         if (record.isNull(name))
             throw ConversionError(QStringLiteral("%1: il campo \"%2\" è vuoto (NULL), serve %3.")
                                       .arg(owner(record), name, QLatin1String(wanted)));
-        throw ConversionError(QStringLiteral("%1: il campo \"%2\" contiene \"%3\", che non è %4.")
-                                  .arg(owner(record), name, record.value(name).toString(),
-                                       QLatin1String(wanted)));
+        throw ConversionError(
+            QStringLiteral("%1: il campo \"%2\" contiene \"%3\", che non è %4.")
+                .arg(owner(record), name, record.value(name).toString(), QLatin1String(wanted)));
     }
     QString requiredText(const Record& record, const QString& name) const {
         if (record.isNull(name))
@@ -508,10 +511,23 @@ private:
 
     static QString field(const char* name, int bucket) { return amount::bucketField(name, bucket); }
 
-    // What a line's DettaglioLinee holds; an element not written is a null text.
     // The line fields the file takes, read by position (see FieldPositions).
-    enum LineField { Aliquota, PrezzoUnit, Quantita, PrezzoTot, ScTipo, CodiceTipo, CodiceVal,
-                     Descrizione, Um, ScPerc, ScImporto, Ritenuta, Natura, RifAmm };
+    enum LineField {
+        Aliquota,
+        PrezzoUnit,
+        Quantita,
+        PrezzoTot,
+        ScTipo,
+        CodiceTipo,
+        CodiceVal,
+        Descrizione,
+        Um,
+        ScPerc,
+        ScImporto,
+        Ritenuta,
+        Natura,
+        RifAmm
+    };
     QVariant lineValue(const Record& row, LineField field) const {
         const int position = m_linePositions.of(row).at(field);
         return position < 0 ? QVariant() : row.valueAt(position);
@@ -536,7 +552,9 @@ private:
         const QString quantity = lineDecimal(row, Quantita, 2);
         values.prezzoTotale = lineDecimal(row, PrezzoTot, 4);
         const auto text = [&](LineField field) { return lineText(row, field); };
-        const auto unlessEmpty = [](const QString& value) { return value.isEmpty() ? QString() : value; };
+        const auto unlessEmpty = [](const QString& value) {
+            return value.isEmpty() ? QString() : value;
+        };
 
         values.numeroLinea = QString::number(counter);
         const QString discountType = text(ScTipo);
@@ -801,8 +819,8 @@ std::optional<char16_t> unwritableCharacter(const QString& text) {
 
 // Every text of the record is scanned (a clean text costs one pass over its
 // characters); only the fields the file carries are named.
-void scan(QVector<UnwritableValue>& found, const Record& record, std::initializer_list<const char*> names,
-          int line, const QString& where) {
+void scan(QVector<UnwritableValue>& found, const Record& record,
+          std::initializer_list<const char*> names, int line, const QString& where) {
     for (int i = 0; i < record.count(); ++i) {
         const QVariant value = record.valueAt(i);
         if (value.metaType().id() != QMetaType::QString)
@@ -815,10 +833,11 @@ void scan(QVector<UnwritableValue>& found, const Record& record, std::initialize
         for (const char* name : names)
             written = written || field == QLatin1String(name);
         if (written)
-            found.append({line, field,
-                          QStringLiteral("%1, campo \"%2\": carattere U+%3 non ammesso in un file XML")
-                              .arg(where, field,
-                                   QString::number(int(*c), 16).toUpper().rightJustified(4, u'0'))});
+            found.append(
+                {line, field,
+                 QStringLiteral("%1, campo \"%2\": carattere U+%3 non ammesso in un file XML")
+                     .arg(where, field,
+                          QString::number(int(*c), 16).toUpper().rightJustified(4, u'0'))});
     }
 }
 
@@ -827,14 +846,14 @@ void scan(QVector<UnwritableValue>& found, const Record& record, std::initialize
 QVector<UnwritableValue> unwritableValues(const InvoiceData& data) {
     QVector<UnwritableValue> found;
     scan(found, data.company,
-         {"rag_soc", "indirizzo", "comune", "cap", "prov", "nazione", "cod_fis", "p_iva", "telefono",
-          "mail", "uff_rea", "num_rea", "soc_uni", "stato_liq", "iban"},
+         {"rag_soc", "indirizzo", "comune", "cap", "prov", "nazione", "cod_fis", "p_iva",
+          "telefono", "mail", "uff_rea", "num_rea", "soc_uni", "stato_liq", "iban"},
          0, QStringLiteral("Dati azienda"));
     scan(found, data.header,
-         {"rag_soc", "indirizzo", "comune", "cap", "prov", "nazione", "p_iva", "cod_fis", "cod_dest",
-          "pec", "tipo_doc", "num_doc", "dest_soc", "dest_indir", "dest_comune", "sc_tipo",
-          "mod_pag", "esig_iva", "esig_iva2", "esig_iva3", "esig_iva4", "natura", "natura2",
-          "natura3", "natura4"},
+         {"rag_soc",     "indirizzo", "comune",  "cap",      "prov",      "nazione",   "p_iva",
+          "cod_fis",     "cod_dest",  "pec",     "tipo_doc", "num_doc",   "dest_soc",  "dest_indir",
+          "dest_comune", "sc_tipo",   "mod_pag", "esig_iva", "esig_iva2", "esig_iva3", "esig_iva4",
+          "natura",      "natura2",   "natura3", "natura4"},
          0, QStringLiteral("Testata"));
     for (int i = 0; i < data.lines.size(); ++i)
         scan(found, data.lines.at(i),

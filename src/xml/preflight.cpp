@@ -231,10 +231,11 @@ private:
                             QStringLiteral("Natura %1 con aliquota %2 (ammessa solo ad aliquota 0)")
                                 .arg(nature, ratePercent(line.aliquotaIVA)));
             if (retiredNature(nature))
-                lineFinding(QStringLiteral("00445"), line, i, QStringLiteral("Natura"),
-                            QStringLiteral("Natura %1 non più ammessa dal 2021: usare un sottocodice "
-                                           "(per esempio %1.1)")
-                                .arg(nature));
+                lineFinding(
+                    QStringLiteral("00445"), line, i, QStringLiteral("Natura"),
+                    QStringLiteral("Natura %1 non più ammessa dal 2021: usare un sottocodice "
+                                   "(per esempio %1.1)")
+                        .arg(nature));
             if (line.ritenuta == QLatin1String("SI") && !body.hasDatiRitenuta)
                 lineFinding(QStringLiteral("00411"), line, i, QStringLiteral("Ritenuta"),
                             QStringLiteral("Ritenuta SI senza blocco DatiRitenuta nel documento "
@@ -282,7 +283,8 @@ private:
         const QString nature = natureOf(summary.natura);
         return nature.isEmpty() || !isZeroRate(summary.aliquotaIVA)
                    ? QStringLiteral("riepilogo %1").arg(ratePercent(summary.aliquotaIVA))
-                   : QStringLiteral("riepilogo %1 %2").arg(ratePercent(summary.aliquotaIVA), nature);
+                   : QStringLiteral("riepilogo %1 %2")
+                         .arg(ratePercent(summary.aliquotaIVA), nature);
     }
 
     void summaries(const ReadBody& body) {
@@ -379,7 +381,8 @@ private:
         }
         for (const ReadSummary& summary : body.summaries) {
             const QString nature = natureOf(summary.natura);
-            if (isZeroRate(summary.aliquotaIVA) && !nature.isEmpty() && !lineNatures.contains(nature))
+            if (isZeroRate(summary.aliquotaIVA) && !nature.isEmpty() &&
+                !lineNatures.contains(nature))
                 add(QStringLiteral("00444"), 0, QStringLiteral("Natura"),
                     QStringLiteral("%1: nessuna riga ad aliquota 0 con Natura %2")
                         .arg(summaryName(summary), nature));
@@ -415,8 +418,9 @@ QVector<Finding> checkInvoice(fatturapa::Form form, const fatturapa::InvoiceData
     try {
         return checkDocument(fatturapa::writtenValues(form, data), today);
     } catch (const AppError& error) {
-        findings.append({QString(), 1, 0, QString(),
-                         QStringLiteral("Il file non può essere scritto: %1").arg(error.message())});
+        findings.append(
+            {QString(), 1, 0, QString(),
+             QStringLiteral("Il file non può essere scritto: %1").arg(error.message())});
         return findings;
     }
 }

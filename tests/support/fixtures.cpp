@@ -14,16 +14,17 @@ void fixtures::storeCompany(const QString& database, const QString& path) {
 
 void fixtures::storeSendableInvoice(const QString& database, int id, const QVariant& fileName,
                                     const QVariant& sent, const QString& recipient) {
-    testdb::exec(database,
-                 "insert into testata (id_invio, nome_file, inviata, rag_soc, indirizzo, comune, "
-                 "cap, prov, nazione, p_iva, cod_fis, cod_dest, pec, data_doc, num_doc, tot_doc, "
-                 "tipo_doc, tipo_pag, mod_pag, n_rate, scad1, spese, arrot, spese2, arrot2, "
-                 "spese3, arrot3, imponibile, imposta, aliquota, esig_iva, dest_soc, dest_indir, "
-                 "dest_comune) values (?, ?, ?, 'Gamma S.r.l.', 'Corso Cavour 10', 'Milano', "
-                 "'20121', 'MI', 'IT', '09876543210', '09876543210', ?, '', '15/03/2024', ?, '122,00', "
-                 "'TD01', 'TP02', 'MP05', 0, '', '0,00', '0,00', '0,00', '0,00', '0,00', '0,00', "
-                 "'100,00', '22,00', '22', 'I', '', '', '')",
-                 {id, fileName, sent, recipient, QString::number(id)});
+    testdb::exec(
+        database,
+        "insert into testata (id_invio, nome_file, inviata, rag_soc, indirizzo, comune, "
+        "cap, prov, nazione, p_iva, cod_fis, cod_dest, pec, data_doc, num_doc, tot_doc, "
+        "tipo_doc, tipo_pag, mod_pag, n_rate, scad1, spese, arrot, spese2, arrot2, "
+        "spese3, arrot3, imponibile, imposta, aliquota, esig_iva, dest_soc, dest_indir, "
+        "dest_comune) values (?, ?, ?, 'Gamma S.r.l.', 'Corso Cavour 10', 'Milano', "
+        "'20121', 'MI', 'IT', '09876543210', '09876543210', ?, '', '15/03/2024', ?, '122,00', "
+        "'TD01', 'TP02', 'MP05', 0, '', '0,00', '0,00', '0,00', '0,00', '0,00', '0,00', "
+        "'100,00', '22,00', '22', 'I', '', '', '')",
+        {id, fileName, sent, recipient, QString::number(id)});
     testdb::exec(database,
                  "insert into dettaglio (id_invio, prog, descrizione, quantita, um, prezzo_unit, "
                  "prezzo_tot, aliquota, natura) values (?, 1, 'Consulenza', '1,00', 'PZ', "

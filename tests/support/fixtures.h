@@ -13,6 +13,7 @@ void storeCompany(const QString& database, const QString& path = QStringLiteral(
 // customer with recipient code `recipient` (7 characters for private customers,
 // 6 for public administrations).
 void storeSendableInvoice(const QString& database, int id, const QVariant& fileName,
-                          const QVariant& sent, const QString& recipient = QStringLiteral("ABC1234"));
+                          const QVariant& sent,
+                          const QString& recipient = QStringLiteral("ABC1234"));
 
 } // namespace fixtures

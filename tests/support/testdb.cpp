@@ -56,7 +56,9 @@ void applyFile(const QString& name, const QString& schemaFile) {
 void createFrom(const QString& name, const QString& schemaFile) {
     QSqlDatabase admin = open("test:admin", QString());
     run(admin, QString("DROP DATABASE IF EXISTS `%1`").arg(name), {});
-    run(admin, QString("CREATE DATABASE `%1` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(name), {});
+    run(admin,
+        QString("CREATE DATABASE `%1` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(name),
+        {});
     applyFile(name, schemaFile);
 }
 } // namespace

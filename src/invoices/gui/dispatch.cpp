@@ -25,8 +25,9 @@ QString address(const QString& page, const Dataset& header) {
 // "Fattura n. 12" or, without a number, its id.
 QString invoiceName(const Dataset& header) {
     const QString number = header.text(QStringLiteral("num_doc")).trimmed();
-    return number.isEmpty() ? QStringLiteral("Fattura (id %1)").arg(header.text(QStringLiteral("id_invio")))
-                            : QStringLiteral("Fattura n. %1").arg(number);
+    return number.isEmpty()
+               ? QStringLiteral("Fattura (id %1)").arg(header.text(QStringLiteral("id_invio")))
+               : QStringLiteral("Fattura n. %1").arg(number);
 }
 
 void showEveryHeader(Dataset& header) {
@@ -48,8 +49,9 @@ void dispatch::sendCurrent(TDiz& diz, QWidget* owner, bool publicAdministration,
     const auto findings = checkCurrentInvoice(
         diz, publicAdministration ? fatturapa::Form::FPA12 : fatturapa::Form::FPR12, registerCode);
     if (!findings.isEmpty()) {
-        dialogs().message(owner, QStringLiteral("%1 non viene inviata: lo SDI la scarterebbe.\n\n%2")
-                                     .arg(invoiceName(header), preflight::describe(findings)));
+        dialogs().message(owner,
+                          QStringLiteral("%1 non viene inviata: lo SDI la scarterebbe.\n\n%2")
+                              .arg(invoiceName(header), preflight::describe(findings)));
         return;
     }
     if (!dialogs().confirm(owner, QStringLiteral("Confermi invio a SDI ?")))
@@ -69,7 +71,8 @@ void dispatch::sendUnsent(TDiz& diz, QWidget* owner, const QString& registerCode
         for (header.first(); !header.eof(); header.next()) {
             const auto findings = checkCurrentInvoice(diz, fatturapa::Form::FPR12, registerCode);
             if (!findings.isEmpty()) {
-                refused << QStringLiteral("%1:\n%2").arg(invoiceName(header), preflight::describe(findings));
+                refused << QStringLiteral("%1:\n%2").arg(invoiceName(header),
+                                                         preflight::describe(findings));
                 continue;
             }
             urlOpener().open(address(kPrivatePage, header));

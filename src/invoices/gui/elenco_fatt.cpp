@@ -26,10 +26,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QSqlError>
-#include <QValidator>
 #include <QScrollArea>
+#include <QSqlError>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace {
 
@@ -143,7 +143,8 @@ void addNatures(QComboBox* combo) {
 // A stored code that is no longer offered (a plain "N2" of an older invoice) is
 // added to the list, so that it shows and survives a save unchanged.
 void selectNature(QComboBox* combo, const QString& stored) {
-    if (!stored.isEmpty() && combo->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
+    if (!stored.isEmpty() &&
+        combo->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
         combo->addItem(stored);
         combo->setItemData(combo->count() - 1, QStringLiteral("Codice non più ammesso dal 2021"),
                            Qt::ToolTipRole);
@@ -382,12 +383,15 @@ void TElenco_Fatt::buildLegend() {
         {QStringLiteral("Tipo Documento:"),
          {QStringLiteral("TD01 - Fattura"), QStringLiteral("TD04 - Nota Credito"),
           QStringLiteral("TD05 - Nota Debito"), QStringLiteral("TD20 - AutoFattura")}},
-        {QStringLiteral("Tipo Pagamento:"), {QStringLiteral("TP01 - A Rate"), QStringLiteral("TP02 - Completo")}},
+        {QStringLiteral("Tipo Pagamento:"),
+         {QStringLiteral("TP01 - A Rate"), QStringLiteral("TP02 - Completo")}},
         {QStringLiteral("Modalità di Pag."),
-         {QStringLiteral("MP01 - Contanti"), QStringLiteral("MP02 - Assegno"), QStringLiteral("MP05 - Bonifico"),
-          QStringLiteral("MP12 - Ri.Ba.")}},
-        {QStringLiteral("Esigibilta Iva:"), {QStringLiteral("I - Immediata"), QStringLiteral("D - Differita")}},
-        {QStringLiteral("Natura Iva:"), [] {
+         {QStringLiteral("MP01 - Contanti"), QStringLiteral("MP02 - Assegno"),
+          QStringLiteral("MP05 - Bonifico"), QStringLiteral("MP12 - Ri.Ba.")}},
+        {QStringLiteral("Esigibilta Iva:"),
+         {QStringLiteral("I - Immediata"), QStringLiteral("D - Differita")}},
+        {QStringLiteral("Natura Iva:"),
+         [] {
              QStringList items;
              for (const fatturapa::NatureCode& nature : fatturapa::natureCodes())
                  items << nature.code + QStringLiteral(" - ") + nature.meaning;
@@ -783,8 +787,9 @@ bool TElenco_Fatt::acceptFindings(fatturapa::Form form) {
     if (findings.isEmpty())
         return true;
     return dialogs().confirmDefaultNo(
-        this, QStringLiteral("Lo SDI scarterebbe questa fattura:\n\n%1\n\nScrivere comunque il file?")
-                  .arg(preflight::describe(findings)));
+        this,
+        QStringLiteral("Lo SDI scarterebbe questa fattura:\n\n%1\n\nScrivere comunque il file?")
+            .arg(preflight::describe(findings)));
 }
 
 void TElenco_Fatt::BitBtn4Click() {

@@ -99,7 +99,8 @@ QString importDocument(TDiz& diz, const QString& registerCode, const Record& sou
 
 } // namespace
 
-QStringList ImportAccountingInvoices(TDiz& diz, const QString& registerCode, const QString& cutOffText) {
+QStringList ImportAccountingInvoices(TDiz& diz, const QString& registerCode,
+                                     const QString& cutOffText) {
     Dataset& documents = diz.Test_Fatt;
     documents.close();
     documents.setSql(

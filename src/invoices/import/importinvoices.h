@@ -19,4 +19,5 @@ class TDiz;
 //
 // Returns the invoices whose file the exchange system would refuse, each with its
 // findings ("Fattura n. 12/A:\nRiga 3: ..."); their files are written all the same.
-QStringList ImportAccountingInvoices(TDiz& diz, const QString& registerCode, const QString& cutOffText);
+QStringList ImportAccountingInvoices(TDiz& diz, const QString& registerCode,
+                                     const QString& cutOffText);

@@ -45,7 +45,8 @@ void Record::setValue(const QString& name, const QVariant& value) {
 const QVector<int>& FieldPositions::of(const Record& record) {
     // Rows copied from one row share its list of names: comparing the lists' data
     // settles it at once; other rows compare their names.
-    if (!m_learnt || (record.names().constData() != m_names.constData() && record.names() != m_names)) {
+    if (!m_learnt ||
+        (record.names().constData() != m_names.constData() && record.names() != m_names)) {
         m_names = record.names();
         m_positions.clear();
         for (const QString& name : m_wanted)
