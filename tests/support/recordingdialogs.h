@@ -18,15 +18,22 @@ public:
         return answers.isEmpty() ? false : answers.takeFirst();
     }
     void error(QWidget*, const QString& text) override { errors << text; }
+    // Three-way questions take the next queued choice (Cancel when none is queued).
+    Answer yesNoCancel(QWidget*, const QString& text) override {
+        questions << text;
+        return choices.isEmpty() ? Answer::Cancel : choices.takeFirst();
+    }
     void clear() {
         messages.clear();
         questions.clear();
         errors.clear();
         answers.clear();
+        choices.clear();
     }
 
     QStringList messages, questions, errors;
     QList<bool> answers;
+    QList<Answer> choices;
 };
 
 class RecordingUrlOpener : public UrlOpener {

@@ -19,6 +19,14 @@ public:
     }
     // The application's error box.
     virtual void error(QWidget* parent, const QString& text) = 0;
+    // A question with Yes, No and Cancel ("Salvare le modifiche?"); the default
+    // answer here is Cancel, which changes nothing.
+    enum class Answer { Yes, No, Cancel };
+    virtual Answer yesNoCancel(QWidget* parent, const QString& text) {
+        (void)parent;
+        (void)text;
+        return Answer::Cancel;
+    }
 };
 
 // The boxes in use; message boxes on screen unless a test installed its own.
