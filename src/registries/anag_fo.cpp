@@ -6,6 +6,7 @@
 #include "platform/gui/dbgrid.h"
 #include "platform/gui/dbnavigator.h"
 #include "platform/gui/errorguard.h"
+#include "platform/gui/formbehaviour.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -70,6 +71,8 @@ TAnag_Fo::TAnag_Fo(TDiz& diz, QWidget* parent) : QDialog(parent), m_diz(diz) {
     connect(Edit1, &QLineEdit::textChanged, this, guardedHandler(this, &TAnag_Fo::Edit1Change));
     connect(BitBtn1, &QPushButton::clicked, this, guardedHandler(this, &TAnag_Fo::BitBtn1Click));
     resize(900, 560);
+    auto* form = new FormBehaviour(this);
+    form->watchDatasets({&m_diz.Fornitori});
 }
 
 void TAnag_Fo::Edit1Change() {
