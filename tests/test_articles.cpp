@@ -292,7 +292,10 @@ private Q_SLOTS:
         auto* grid = child<DBGrid>("DBGrid3");
         Q_EMIT grid->doubleClicked(grid->model()->index(0, 0));
         QCOMPARE(boxes.errors.size(), 1);
-        QVERIFY(boxes.errors.first().contains("'x'"));
+        // The message names the invoice, the line and the field with its value.
+        QVERIFY2(boxes.errors.first().startsWith(
+                     "Fattura (id 1), riga 1: il campo \"Imp. Totale\" contiene \"x\", che non è un numero."),
+                 qPrintable(boxes.errors.first()));
         QCOMPARE(testdb::scalar(kDb, "select imponibile from testata").toString(), QStringLiteral("50,00"));
         QCOMPARE(diz->Testata.state(), Dataset::State::Browse);
     }

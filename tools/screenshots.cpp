@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         shoot(program.Menu.get(), folder, "menu.png");
 
         TElenco_Fatt& workbench = *program.Elenco_Fatt;
-        workbench.setWindowTitle(QStringLiteral("A"));
+        workbench.setRegisterCode(QStringLiteral("A"));
         workbench.show(); // at the size it opens with, which fits a 1366x768 screen
         shoot(&workbench, folder, "workbench.png");
         workbench.BitBtn11Click();

@@ -4,6 +4,7 @@
 #include "articles/articoli.h"
 #include "data/diz.h"
 #include "invoices/gui/elenco_fatt.h"
+#include "platform/gui/busycursor.h"
 #include "platform/gui/errorguard.h"
 #include "purchases/elenco_carico.h"
 #include "registries/anag_az.h"
@@ -57,6 +58,12 @@ TMenu::TMenu(QWidget* parent) : QWidget(parent) {
 
     B6 = makeButton("B6", QStringLiteral("Dati Azienda"), this);
     BitBtn7 = makeButton("BitBtn7", QStringLiteral("Accedi"), this);
+    StatusLine = new QLabel(this);
+    StatusLine->setObjectName(QStringLiteral("StatusLine"));
+    StatusLine->setFrameShape(QFrame::StyledPanel);
+    StatusLine->setFrameShadow(QFrame::Sunken);
+    StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    StatusLine->setText(QStringLiteral("Non connesso: premere \"Accedi\""));
 
     auto* groups = new QHBoxLayout;
     groups->addWidget(issued);
@@ -70,6 +77,7 @@ TMenu::TMenu(QWidget* parent) : QWidget(parent) {
     layout->addWidget(title);
     layout->addLayout(groups);
     layout->addLayout(bottom);
+    layout->addWidget(StatusLine);
     resize(640, 400);
 
     auto opens = [this](QPushButton* button, auto window) {
@@ -103,13 +111,31 @@ void TMenu::BitBtn7Click() {
     if (!settings)
         return;
     if (m_windows.elenco_fatt)
-        m_windows.elenco_fatt->setWindowTitle(settings->registerCode);
+        m_windows.elenco_fatt->setRegisterCode(settings->registerCode);
     // A repeated log-in that fails leaves nothing half-connected that looks usable.
     for (QPushButton* b : functionButtons())
         b->setEnabled(false);
-    m_windows.diz->login(settings->server, settings->database);
+    const QString where = QStringLiteral("Server: %1   Database: %2   Registro: %3")
+                              .arg(settings->server, settings->database, settings->registerCode);
+    try {
+        // A server that does not answer keeps the window waiting for the connect time-out.
+        showStatus(QStringLiteral("Connessione al server %1 (database %2) in corso...")
+                       .arg(settings->server, settings->database));
+        BusyCursor busy;
+        m_windows.diz->login(settings->server, settings->database);
+    } catch (...) {
+        showStatus(where + QStringLiteral("   \u2014 Non connesso"));
+        throw;
+    }
+    showStatus(where + QStringLiteral("   \u2014 Connesso"));
     for (QPushButton* b : functionButtons())
         b->setEnabled(true);
+}
+
+void TMenu::showStatus(const QString& text) {
+    StatusLine->setText(text);
+    // Painted now: the log-in that follows blocks the window.
+    StatusLine->repaint();
 }
 
 void TMenu::FormClose() {

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 class TDiz;
 class Tanag_az;
@@ -34,6 +35,8 @@ public:
     void FormClose();
 
     QPushButton *B1, *B2, *B3, *B4, *B5, *B6, *BitBtn7;
+    // Which server, database and register the program works on, and whether it is connected.
+    QLabel* StatusLine;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -41,5 +44,6 @@ protected:
 
 private:
     QList<QPushButton*> functionButtons() const { return {B1, B2, B3, B4, B5, B6}; }
+    void showStatus(const QString& text);
     Windows m_windows;
 };

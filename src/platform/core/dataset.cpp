@@ -2,6 +2,7 @@
 
 #include "platform/core/connection.h"
 #include "platform/core/errors.h"
+#include "platform/core/servererror.h"
 #include "platform/core/errorsink.h"
 
 #include <QRegularExpression>
@@ -121,23 +122,32 @@ void Dataset::addComputedField(const QString& name, int length) {
 
 // ---------------------------------------------------------------- statements
 
+DatabaseError Dataset::serverError(const QSqlError& error) const {
+    return DatabaseError(describeServerError(error, m_connection->server(), m_connection->database(),
+                                             QStringLiteral("l'operazione su %1").arg(m_name)));
+}
+
 QSqlQuery Dataset::execute(const QString& sql, const QVariantList& binds) const {
     if (!m_connection->isConnected())
-        throw DatabaseError(QStringLiteral("%1: connection %2 is not open").arg(m_name, m_connection->name()));
+        throw DatabaseError(QStringLiteral("%1: il collegamento al database non è aperto; premere \"Accedi\" "
+                                           "nel menu principale.")
+                                .arg(m_name));
     QSqlQuery query(m_connection->qtDatabase());
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        throw DatabaseError(query.lastError().text());
+        throw serverError(query.lastError());
     for (const QVariant& value : binds)
         query.addBindValue(value);
     if (!query.exec())
-        throw DatabaseError(query.lastError().text());
+        throw serverError(query.lastError());
     return query;
 }
 
 void Dataset::execSql() {
     if (!m_connection->isConnected())
-        throw DatabaseError(QStringLiteral("%1: connection %2 is not open").arg(m_name, m_connection->name()));
+        throw DatabaseError(QStringLiteral("%1: il collegamento al database non è aperto; premere \"Accedi\" "
+                                           "nel menu principale.")
+                                .arg(m_name));
     QSqlQuery query(m_connection->qtDatabase());
     bool ok = false;
     if (m_sqlBinds.isEmpty()) {
@@ -148,7 +158,7 @@ void Dataset::execSql() {
         ok = query.exec();
     }
     if (!ok)
-        throw DatabaseError(query.lastError().text());
+        throw serverError(query.lastError());
 }
 
 QString Dataset::baseSelect() const {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/core/errors.h"
 #include "platform/core/record.h"
 
 #include <QHash>
+#include <QSqlError>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -162,6 +164,8 @@ private:
     void masterMoved(bool force);
     QVariantList masterValues() const;
     QSqlQuery execute(const QString& sql, const QVariantList& binds) const;
+    // A failed statement as the user reads it: which server, what happened, the server's text.
+    DatabaseError serverError(const QSqlError& error) const;
     qint64 keyOf(const Record& record) const;
     void refetchRow(qint64 key);
 
