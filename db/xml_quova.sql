@@ -100,7 +100,8 @@ CREATE TABLE IF NOT EXISTS `testata` (
   `natura4` VARCHAR(4) NULL DEFAULT '',
   PRIMARY KEY (`id_invio`),
   KEY by_file (nome_file),
-  KEY by_sent (inviata)
+  KEY by_sent (inviata),
+  KEY by_number (num_doc, tipo_doc)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 CREATE TABLE IF NOT EXISTS `dettaglio` (
@@ -288,3 +289,5 @@ CREATE TABLE IF NOT EXISTS `dati_acquisto` (
 -- Nature codes have four characters since 2021 ("N2.1").
 ALTER TABLE `test_car` MODIFY `natura` VARCHAR(4) NULL DEFAULT '', MODIFY `natura2` VARCHAR(4) NULL DEFAULT '';
 ALTER TABLE `dett_car` MODIFY `natura` VARCHAR(4) NULL DEFAULT '';
+-- The import asks for each document whether its number and type are stored.
+CREATE INDEX IF NOT EXISTS by_number ON `testata` (num_doc, tipo_doc);
