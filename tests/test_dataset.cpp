@@ -337,12 +337,31 @@ private Q_SLOTS:
         QCOMPARE(d.text(field), QStringLiteral("IN CORSO")); // and the current row stays current
     }
 
+    // The automatic re-read reads nothing while the table's change counter stands
+    // still, and reads another client's change as soon as it moves.
+    void anUnchangedTableIsNotReadAgain() {
+        Dataset& t = diz->Testata;
+        testdb::exec(kDb, "insert into testata (rag_soc) values ('PRIMA')");
+        t.autoRefreshTick();
+        QCOMPARE(t.recordCount(), 1);
+        // A change hidden from the counter is not seen: the table was not read.
+        testdb::exec(kDb, "update testata set rag_soc='NASCOSTA'");
+        testdb::exec(kDb, "update modifiche set versione=versione-1 where tabella='testata'");
+        t.autoRefreshTick();
+        QCOMPARE(t.text("rag_soc"), QStringLiteral("PRIMA"));
+        testdb::exec(kDb, "insert into testata (rag_soc) values ('DOPO')");
+        t.autoRefreshTick();
+        QCOMPARE(t.recordCount(), 2);
+        QCOMPARE(t.text("rag_soc"), QStringLiteral("NASCOSTA"));
+    }
+
     void failedRereadSwitchesTheTimerOffAndReports() {
         QStringList reported;
         errorsink::setReporter([&](const QString& m) { reported << m; });
         Dataset& t = diz->Testata;
         testdb::exec(kDb, "drop table dettaglio");
         testdb::exec(kDb, "rename table testata to testata_old");
+        testdb::exec(kDb, "insert into testata_old (rag_soc) values ('MOSSA')"); // moves the counter
         t.autoRefreshTick();
         QCOMPARE(reported.size(), 1);
         QVERIFY2(reported.first().contains("testata"), qPrintable(reported.first()));

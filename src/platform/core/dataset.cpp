@@ -58,6 +58,9 @@ void Dataset::autoRefreshTick() {
     if (m_state != State::Browse || m_autoRefreshBroken)
         return;
     try {
+        // Nothing moved since the rows were read: nothing to read.
+        if (m_seenVersion >= 0 && changeCounter() == m_seenVersion)
+            return;
         refresh();
     } catch (const AppError& error) {
         // A re-read that fails once is not tried again for the rest of the run.
@@ -379,7 +382,23 @@ bool Dataset::keySetUnchanged() {
     return same;
 }
 
+// The table's change counter; nothing when the dataset has none or the database
+// has no counter table (made by an earlier version).
+std::optional<qint64> Dataset::changeCounter() const {
+    if (m_counterName.isEmpty())
+        return std::nullopt;
+    QSqlQuery query(m_connection->qtDatabase());
+    query.prepare(QStringLiteral("SELECT versione FROM modifiche WHERE tabella = ?"));
+    query.addBindValue(m_counterName);
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    return query.value(0).toLongLong();
+}
+
 void Dataset::reload(bool keepCurrent) {
+    // Read before the rows, so that a change made while they are read moves the
+    // counter past what is remembered and is read at the next tick.
+    m_seenVersion = changeCounter().value_or(-1);
     const qint64 oldKey = (keepCurrent && m_current >= 0 && m_current < m_keys.size()) ? m_keys.at(m_current) : -1;
     const int oldIndex = m_current;
     m_cache.clear();
