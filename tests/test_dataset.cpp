@@ -6,6 +6,7 @@
 #include "support/testdb.h"
 
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -353,6 +354,40 @@ private Q_SLOTS:
         t.autoRefreshTick();
         QCOMPARE(t.recordCount(), 2);
         QCOMPARE(t.text("rag_soc"), QStringLiteral("NASCOSTA"));
+    }
+
+    // The server drops the program's link (as a restart does): a read is made again
+    // on a link opened in place; a save says so and keeps the edit, and saving
+    // again stores it.
+    void aDroppedLinkIsOpenedAgainKeepingTheEdit() {
+        const auto dropLink = [&] {
+            QSqlQuery id(diz->xml_conn.qtDatabase());
+            QVERIFY(id.exec("SELECT CONNECTION_ID()") && id.next());
+            testdb::exec(kDb, "KILL CONNECTION " + id.value(0).toString());
+        };
+        Dataset& t = diz->Testata;
+        testdb::exec(kDb, "insert into testata (rag_soc) values ('PRIMA')");
+        t.refresh();
+        dropLink();
+        t.refresh();
+        QCOMPARE(t.text("rag_soc"), QStringLiteral("PRIMA"));
+
+        t.edit();
+        t.setValue("rag_soc", QStringLiteral("SCRITTA"));
+        dropLink();
+        QString message;
+        try {
+            t.post();
+        } catch (const DatabaseError& error) {
+            message = error.message();
+        }
+        QVERIFY2(message.startsWith("Il collegamento con il server 127.0.0.1 si era interrotto ed è "
+                                    "stato ripristinato"),
+                 qPrintable(message));
+        QCOMPARE(t.state(), Dataset::State::Edit);
+        QCOMPARE(t.text("rag_soc"), QStringLiteral("SCRITTA"));
+        t.post();
+        QCOMPARE(testdb::scalar(kDb, "select rag_soc from testata").toString(), QStringLiteral("SCRITTA"));
     }
 
     void failedRereadSwitchesTheTimerOffAndReports() {

@@ -759,6 +759,20 @@ private Q_SLOTS:
         QCOMPARE(files().size(), int(afterRerun.filter(" file").size()));
     }
 
+    // The accounting link dropped by the server (a restart) is opened afresh by the
+    // next run, without restarting the program.
+    void theNextRunOpensTheAccountingLinkAfresh() {
+        addLine(addDocument({{"num_doc", 1}}));
+        runImport();
+        QSqlQuery id(diz->Dati.qtDatabase());
+        QVERIFY(id.exec("SELECT CONNECTION_ID()") && id.next());
+        testdb::exec(kAcc, "KILL CONNECTION " + id.value(0).toString());
+        addLine(addDocument({{"num_doc", 2}}));
+        runImport();
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(imported(), (QStringList{"1I 1 file", "2I 1 file"}));
+    }
+
     // "Annulla" between two documents: what is done stays done, the rest waits.
     void cancellingKeepsWhatIsDone() {
         for (int n = 1; n <= 3; ++n)

@@ -127,13 +127,37 @@ void Dataset::addComputedField(const QString& name, int length) {
 QSqlQuery Dataset::execute(const QString& sql, const QVariantList& binds) const {
     if (!m_connection->isConnected())
         throw DatabaseError(QStringLiteral("%1: connection %2 is not open").arg(m_name, m_connection->name()));
-    QSqlQuery query(m_connection->qtDatabase());
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
+    const auto run = [&] {
+        QSqlQuery query(m_connection->qtDatabase());
+        query.setForwardOnly(true);
+        if (query.prepare(sql)) {
+            for (const QVariant& value : binds)
+                query.addBindValue(value);
+            query.exec();
+        }
+        return query;
+    };
+    QSqlQuery query = run();
+    if (!query.lastError().isValid())
+        return query;
+    if (!Connection::isLostLink(query.lastError()))
         throw DatabaseError(query.lastError().text());
-    for (const QVariant& value : binds)
-        query.addBindValue(value);
-    if (!query.exec())
+    // The server dropped the link (a restart): it is opened again in place, so that
+    // the rows and a pending edit stay. A read is simply made again; a write is
+    // not, since a transaction it belonged to is gone with the link: the user
+    // saves again.
+    const QString lost = query.lastError().text();
+    if (!m_connection->reopen())
+        throw DatabaseError(QStringLiteral("Collegamento con il server %1 perso e non ripristinato: %2")
+                                .arg(m_connection->server(), lost));
+    const QString verb = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+    if (verb != QLatin1String("SELECT") && verb != QLatin1String("SHOW"))
+        throw DatabaseError(QStringLiteral("Il collegamento con il server %1 si era interrotto ed è stato "
+                                           "ripristinato: le modifiche non sono state salvate, ripetere "
+                                           "l'operazione. (%2)")
+                                .arg(m_connection->server(), lost));
+    query = run();
+    if (query.lastError().isValid())
         throw DatabaseError(query.lastError().text());
     return query;
 }
