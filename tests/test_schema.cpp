@@ -20,13 +20,14 @@ class TestSchema : public QObject {
 private Q_SLOTS:
     void cleanupTestCase() { testdb::dropDatabase(kDb); }
 
-    // A purchase database made when natures had two characters gets the wider
-    // columns, and a received "N2.1" then fits whole.
+    // A database made when natures had two characters gets the wider purchase
+    // columns (a received "N2.1" then fits whole) and the index the import asks.
     void natureColumnsWidenInPlace() {
         testdb::createInvoicingDatabase(kDb);
         testdb::exec(kDb, "alter table test_car modify natura varchar(2) null default '', "
                           "modify natura2 varchar(2) null default ''");
         testdb::exec(kDb, "alter table dett_car modify natura varchar(2) null default ''");
+        testdb::exec(kDb, "drop index by_number on testata");
         testdb::exec(
             kDb,
             "insert into test_car (prot, rag_soc, natura, natura2) values (5, 'Beta', 'N4', 'N6')");
@@ -40,6 +41,13 @@ private Q_SLOTS:
         QCOMPARE(width("test_car", "natura"), 4);
         QCOMPARE(width("test_car", "natura2"), 4);
         QCOMPARE(width("dett_car", "natura"), 4);
+        QCOMPARE(testdb::scalar(kDb,
+                                "select group_concat(column_name order by seq_in_index) from "
+                                "information_schema.statistics where table_schema=? and "
+                                "table_name='testata' and index_name='by_number'",
+                                {kDb})
+                     .toString(),
+                 QStringLiteral("num_doc,tipo_doc"));
         QCOMPARE(testdb::scalar(kDb, "select concat(prot, rag_soc, natura, natura2) from test_car")
                      .toString(),
                  QStringLiteral("5BetaN4N6"));

@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSqlError>
@@ -806,14 +807,46 @@ void TElenco_Fatt::BitBtn19Click() {
 void TElenco_Fatt::BitBtn18Click() {
     if (!dialogs().confirm(this, QStringLiteral("Confermi importazione Fatture: ?")))
         return;
-    const QStringList refused = [&] {
-        BusyCursor busy;
-        return ImportAccountingInvoices(m_diz, m_registerCode, M1->text());
-    }();
-    if (!refused.isEmpty())
-        dialogs().message(this, QStringLiteral("Importazione terminata. File scritti che lo SDI "
-                                               "scarterebbe, da correggere prima dell'invio:\n\n%1")
-                                    .arg(refused.join(QStringLiteral("\n\n"))));
+    // The run keeps the window painted and can be stopped between documents; the
+    // button stays off meanwhile, so that no click made during the run starts another.
+    class ProgressBox : public ImportProgress {
+    public:
+        explicit ProgressBox(QWidget* owner)
+            : m_dialog(QString(), QStringLiteral("Annulla"), 0, 0, owner) {
+            m_dialog.setObjectName(QStringLiteral("ImportProgress"));
+            m_dialog.setWindowTitle(QStringLiteral("Importazione fatture"));
+            m_dialog.setWindowModality(Qt::WindowModal);
+            m_dialog.setMinimumDuration(300);
+            m_dialog.setAutoClose(false);
+            m_dialog.setAutoReset(false);
+        }
+        bool advance(int done, int total) override {
+            const QLocale italian(QLocale::Italian, QLocale::Italy);
+            m_dialog.setMaximum(total);
+            m_dialog.setValue(done);
+            m_dialog.setLabelText(QStringLiteral("Importazione fatture: %1 di %2")
+                                      .arg(italian.toString(done), italian.toString(total)));
+            QCoreApplication::processEvents();
+            return !m_dialog.wasCanceled();
+        }
+
+    private:
+        QProgressDialog m_dialog;
+    };
+    QPushButton* importa = findChild<QPushButton*>(QStringLiteral("BitBtn18"));
+    importa->setEnabled(false);
+    ImportOutcome outcome;
+    try {
+        ProgressBox progress(this);
+        // Busy, but the progress box's "Annulla" stays at hand.
+        BusyCursor busy(Qt::BusyCursor);
+        outcome = ImportAccountingInvoices(m_diz, m_registerCode, M1->text(), &progress);
+    } catch (...) {
+        importa->setEnabled(true);
+        throw;
+    }
+    importa->setEnabled(true);
+    dialogs().message(this, describeImport(outcome));
 }
 
 void TElenco_Fatt::BitBtn11Click() {

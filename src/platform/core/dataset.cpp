@@ -59,6 +59,9 @@ void Dataset::autoRefreshTick() {
     if (m_state != State::Browse || m_autoRefreshBroken)
         return;
     try {
+        // Nothing moved since the rows were read: nothing to read.
+        if (m_seenVersion >= 0 && changeCounter() == m_seenVersion)
+            return;
         refresh();
     } catch (const AppError& error) {
         // A re-read that fails once is not tried again for the rest of the run.
@@ -132,13 +135,37 @@ QSqlQuery Dataset::execute(const QString& sql, const QVariantList& binds) const 
         throw DatabaseError(QStringLiteral("%1: il collegamento al database non è aperto; premere \"Accedi\" "
                                            "nel menu principale.")
                                 .arg(m_name));
-    QSqlQuery query(m_connection->qtDatabase());
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
+    const auto run = [&] {
+        QSqlQuery query(m_connection->qtDatabase());
+        query.setForwardOnly(true);
+        if (query.prepare(sql)) {
+            for (const QVariant& value : binds)
+                query.addBindValue(value);
+            query.exec();
+        }
+        return query;
+    };
+    QSqlQuery query = run();
+    if (!query.lastError().isValid())
+        return query;
+    if (!Connection::isLostLink(query.lastError()))
         throw serverError(query.lastError());
-    for (const QVariant& value : binds)
-        query.addBindValue(value);
-    if (!query.exec())
+    // The server dropped the link (a restart): it is opened again in place, so that
+    // the rows and a pending edit stay. A read is simply made again; a write is
+    // not, since a transaction it belonged to is gone with the link: the user
+    // saves again.
+    const QString lost = query.lastError().text();
+    if (!m_connection->reopen())
+        throw DatabaseError(QStringLiteral("Collegamento con il server %1 perso e non ripristinato: %2")
+                                .arg(m_connection->server(), lost));
+    const QString verb = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+    if (verb != QLatin1String("SELECT") && verb != QLatin1String("SHOW"))
+        throw DatabaseError(QStringLiteral("Il collegamento con il server %1 si era interrotto ed è stato "
+                                           "ripristinato: le modifiche non sono state salvate, ripetere "
+                                           "l'operazione. (%2)")
+                                .arg(m_connection->server(), lost));
+    query = run();
+    if (query.lastError().isValid())
         throw serverError(query.lastError());
     return query;
 }
@@ -389,7 +416,23 @@ bool Dataset::keySetUnchanged() {
     return same;
 }
 
+// The table's change counter; nothing when the dataset has none or the database
+// has no counter table (made by an earlier version).
+std::optional<qint64> Dataset::changeCounter() const {
+    if (m_counterName.isEmpty())
+        return std::nullopt;
+    QSqlQuery query(m_connection->qtDatabase());
+    query.prepare(QStringLiteral("SELECT versione FROM modifiche WHERE tabella = ?"));
+    query.addBindValue(m_counterName);
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    return query.value(0).toLongLong();
+}
+
 void Dataset::reload(bool keepCurrent) {
+    // Read before the rows, so that a change made while they are read moves the
+    // counter past what is remembered and is read at the next tick.
+    m_seenVersion = changeCounter().value_or(-1);
     const qint64 oldKey = (keepCurrent && m_current >= 0 && m_current < m_keys.size()) ? m_keys.at(m_current) : -1;
     const int oldIndex = m_current;
     m_cache.clear();
