@@ -290,13 +290,13 @@ void Dataset::readMetadata() {
     if (stored.isEmpty()) {
         // Let the server word the error (a missing table, above all).
         execute(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(quoted(m_table)), {});
-        throw DatabaseError(QStringLiteral("Table '%1' has no columns").arg(m_table));
+        throw DatabaseError(QStringLiteral("La tabella \"%1\" non ha colonne sul server.").arg(m_table));
     }
     for (const auto& [name, length] : std::as_const(m_declared)) {
         auto it = std::find_if(stored.begin(), stored.end(),
                                [&](const FieldInfo& f) { return f.name.compare(name, Qt::CaseInsensitive) == 0; });
         if (it == stored.end())
-            throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(m_name, name));
+            throw DatabaseError(QStringLiteral("%1: il campo \"%2\" non esiste nella tabella.").arg(m_name, name));
         if (length > 0)
             it->length = length;
     }
@@ -318,7 +318,7 @@ void Dataset::open() {
     if (isActive())
         return;
     if (m_table.isEmpty())
-        throw DatabaseError(QStringLiteral("%1: no table").arg(m_name));
+        throw DatabaseError(QStringLiteral("%1: nessuna tabella indicata.").arg(m_name));
     // The connection opens on first use, with its stored settings.
     if (!m_connection->isConnected())
         m_connection->connect();
@@ -360,7 +360,7 @@ void Dataset::close() {
 
 void Dataset::requireActive() const {
     if (!isActive())
-        throw DatabaseError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(m_name));
+        throw DatabaseError(QStringLiteral("%1: la tabella non è aperta; premere \"Accedi\" nel menu principale.").arg(m_name));
 }
 
 void Dataset::requireEditing() const {
@@ -570,7 +570,7 @@ int Dataset::fieldLength(const QString& name) const {
 QVariant Dataset::value(const QString& field) const {
     requireActive();
     if (!hasField(field))
-        throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(m_name, field));
+        throw DatabaseError(QStringLiteral("%1: il campo \"%2\" non esiste nella tabella.").arg(m_name, field));
     return currentRecord().value(field);
 }
 
@@ -706,7 +706,7 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values) {
         QVariantList binds;
         for (int i = 0; i < fields.size(); ++i) {
             if (!hasField(fields.at(i)))
-                throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(m_name, fields.at(i)));
+                throw DatabaseError(QStringLiteral("%1: il campo \"%2\" non esiste nella tabella.").arg(m_name, fields.at(i)));
             parts << quoted(m_table) + QLatin1Char('.') + quoted(fields.at(i)) + QLatin1String(" <=> ?");
             binds << values.value(i);
         }
@@ -744,7 +744,7 @@ void Dataset::append() {
     requireActive();
     checkBrowseMode();
     if (!m_keyed)
-        throw DatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(m_name));
+        throw DatabaseError(QStringLiteral("%1: questo elenco è di sola lettura.").arg(m_name));
     m_beforeInsert = m_current;
     m_buffer = m_emptyRow;
     m_given.clear();
@@ -772,7 +772,7 @@ void Dataset::edit() {
     if (isEditing())
         return;
     if (!m_keyed)
-        throw DatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(m_name));
+        throw DatabaseError(QStringLiteral("%1: questo elenco è di sola lettura.").arg(m_name));
     if (m_keys.isEmpty()) {
         append();
         return;
@@ -789,7 +789,7 @@ void Dataset::setValue(const QString& field, const QVariant& value) {
     requireEditing();
     const int index = m_buffer.indexOf(field);
     if (index < 0)
-        throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(m_name, field));
+        throw DatabaseError(QStringLiteral("%1: il campo \"%2\" non esiste nella tabella.").arg(m_name, field));
     QVariant stored = value;
     const FieldInfo& info = m_fields.at(index);
     if (info.integer && stored.typeId() == QMetaType::QString) {
@@ -797,7 +797,7 @@ void Dataset::setValue(const QString& field, const QVariant& value) {
         bool ok = true;
         stored = text.isEmpty() ? QVariant() : QVariant(text.toInt(&ok));
         if (!ok)
-            throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
+            throw ConversionError(QStringLiteral("%1: il campo \"%2\" contiene \"%3\", che non è un numero intero.").arg(m_name, field, value.toString()));
     } else if (info.length > 0 && stored.isValid() && !stored.isNull()) {
         stored = cutToCharacters(stored.toString(), info.length);
     }
@@ -820,7 +820,7 @@ void Dataset::refetchRow(qint64 key) {
                                   QLatin1String(" WHERE ") + keyName + QLatin1String(" = ?"),
                               {key});
     if (!query.next())
-        throw DatabaseError(QStringLiteral("%1: the row was deleted by another user").arg(m_name));
+        throw DatabaseError(QStringLiteral("%1: la riga è stata eliminata da un'altra postazione: premere Aggiorna.").arg(m_name));
     m_cache.insert(key, rowFromQuery(query));
 }
 
@@ -905,9 +905,9 @@ void Dataset::remove() {
         return;
     }
     if (m_keys.isEmpty())
-        throw DatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(m_name));
+        throw DatabaseError(QStringLiteral("%1: l'elenco è vuoto, non c'è nessuna riga su cui operare.").arg(m_name));
     if (!m_keyed)
-        throw DatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(m_name));
+        throw DatabaseError(QStringLiteral("%1: questo elenco è di sola lettura.").arg(m_name));
     const qint64 key = m_keys.at(m_current);
     execute(QLatin1String("DELETE FROM ") + quoted(m_table) + QLatin1String(" WHERE ") + quoted(m_keyField) +
                 QLatin1String(" = ?"),

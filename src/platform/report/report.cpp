@@ -218,9 +218,9 @@ void Report::emitBand(Band& band, double top, int pageNumber, const Record* row,
 
 QVector<PreparedPage> Report::prepare() {
     if (!dataSet)
-        throw DatabaseError(QStringLiteral("%1: no data set").arg(m_name));
+        throw DatabaseError(QStringLiteral("Stampa %1: nessun elenco di righe indicato.").arg(m_name));
     if (!dataSet->isActive())
-        throw DatabaseError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(dataSet->name()));
+        throw DatabaseError(QStringLiteral("%1: la tabella non è aperta; premere \"Accedi\" nel menu principale.").arg(dataSet->name()));
 
     QVector<PreparedPage> pages;
     const double footerTop = paperSize.height() - bottomMargin - pageFooter.height();
