@@ -105,7 +105,7 @@ bool FormBehaviour::cancelPendingEdit(QWidget* focus) {
             return true;
         }
     }
-    if (const Editor* editor = openEditorFor(focus)) {
+    if (const Editor* editor = openEditorFor(focus); editor && editor->cancel) {
         editor->cancel();
         return true;
     }
@@ -126,7 +126,7 @@ bool FormBehaviour::settleBeforeClose() {
     case Dialogs::Answer::Yes:
         return guarded(m_window, [this] {
             for (const Editor& e : m_editors)
-                if (e.panel->isVisible() && (!e.pending || e.pending()))
+                if (e.save && e.panel->isVisible() && (!e.pending || e.pending()))
                     e.save();
             for (const QPointer<Dataset>& d : m_askedOnClose)
                 if (d && d->isEditing())
@@ -135,7 +135,7 @@ bool FormBehaviour::settleBeforeClose() {
     case Dialogs::Answer::No:
         return guarded(m_window, [this] {
             for (const Editor& e : m_editors)
-                if (e.panel->isVisible())
+                if (e.cancel && e.panel->isVisible())
                     e.cancel();
             for (const QPointer<Dataset>& d : m_askedOnClose)
                 if (d && d->isEditing())
