@@ -189,6 +189,22 @@ private Q_SLOTS:
         }
     }
 
+    void theStatusLineFollowsTheLink_data() {
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("opened again") << true << "\u2014 Connesso (collegamento ripristinato alle ";
+        QTest::newRow("lost") << false << "\u2014 Non connesso (collegamento perso alle ";
+    }
+    void theStatusLineFollowsTheLink() {
+        QFETCH(bool, up);
+        QFETCH(QString, state);
+        writeIni("127.0.0.1\nt_menu_abc\nA\n");
+        accedi();
+        Q_EMIT program->Diz->xml_conn.linkReopened(up);
+        const QString text = program->Menu->findChild<QLabel*>("StatusLine")->text();
+        QVERIFY2(text.startsWith("Server: 127.0.0.1   Database: t_menu_abc   Registro: A   " + state), qPrintable(text));
+    }
+
     void failedRepeatedLoginLeavesNothingLoggedIn() {
         writeIni("127.0.0.1\nt_menu_abc\nA\n");
         accedi();

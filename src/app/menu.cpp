@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTime>
 #include <QVBoxLayout>
 
 namespace {
@@ -95,6 +96,18 @@ TMenu::TMenu(QWidget* parent) : QWidget(parent) {
     connect(BitBtn7, &QPushButton::clicked, this, [this] { guarded(this, [this] { BitBtn7Click(); }); });
 }
 
+void TMenu::setWindows(const Windows& windows) {
+    m_windows = windows;
+    if (!m_windows.diz)
+        return;
+    // A link the server dropped and the program opened again shows here too.
+    connect(&m_windows.diz->xml_conn, &Connection::linkReopened, this, [this](bool up) {
+        const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm"));
+        showStatus(m_where + (up ? QStringLiteral("   \u2014 Connesso (collegamento ripristinato alle %1)").arg(time)
+                                 : QStringLiteral("   \u2014 Non connesso (collegamento perso alle %1)").arg(time)));
+    });
+}
+
 void TMenu::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous())
@@ -115,8 +128,9 @@ void TMenu::BitBtn7Click() {
     // A repeated log-in that fails leaves nothing half-connected that looks usable.
     for (QPushButton* b : functionButtons())
         b->setEnabled(false);
-    const QString where = QStringLiteral("Server: %1   Database: %2   Registro: %3")
-                              .arg(settings->server, settings->database, settings->registerCode);
+    m_where = QStringLiteral("Server: %1   Database: %2   Registro: %3")
+                  .arg(settings->server, settings->database, settings->registerCode);
+    const QString& where = m_where;
     try {
         // A server that does not answer keeps the window waiting for the connect time-out.
         showStatus(QStringLiteral("Connessione al server %1 (database %2) in corso...")

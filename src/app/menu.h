@@ -28,7 +28,7 @@ public:
         TElenco_Carico* elenco_carico = nullptr;
         TArticoli* articoli = nullptr;
     };
-    void setWindows(const Windows& windows) { m_windows = windows; }
+    void setWindows(const Windows& windows);
 
     void FormShow();
     void BitBtn7Click();
@@ -45,5 +45,6 @@ protected:
 private:
     QList<QPushButton*> functionButtons() const { return {B1, B2, B3, B4, B5, B6}; }
     void showStatus(const QString& text);
+    QString m_where; // server, database and register of the last log-in
     Windows m_windows;
 };

@@ -63,7 +63,9 @@ bool Connection::reopen() {
         return false;
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     db.close();
-    return db.open();
+    const bool up = db.open();
+    Q_EMIT linkReopened(up);
+    return up;
 }
 
 bool Connection::isLostLink(const QSqlError& error) {
