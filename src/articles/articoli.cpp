@@ -6,6 +6,7 @@
 #include "platform/core/errors.h"
 #include "xml/amounttext.h"
 #include "platform/core/search.h"
+#include "platform/gui/busycursor.h"
 #include "platform/gui/dbcontrols.h"
 #include "platform/gui/dbgrid.h"
 #include "platform/gui/dbnavigator.h"
@@ -228,6 +229,7 @@ void TArticoli::FormClose() {
 void TArticoli::search(const QString& column, const QString& text) {
     Dataset& articles = m_diz.Articoli;
     search::settlePending(articles);
+    BusyCursor busy; // a search reads the whole table on the server
     articles.close();
     articles.setSql(QStringLiteral("SELECT * from magazzino where %1 like ? order by %1").arg(column),
                     {search::likePattern(text)});

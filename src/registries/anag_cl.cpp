@@ -2,6 +2,7 @@
 
 #include "data/diz.h"
 #include "platform/core/search.h"
+#include "platform/gui/busycursor.h"
 #include "platform/gui/dbcontrols.h"
 #include "platform/gui/dbgrid.h"
 #include "platform/gui/dbnavigator.h"
@@ -112,6 +113,7 @@ void TAnag_Cl::FormShow() {
 void TAnag_Cl::Edit1Change() {
     Dataset& customers = m_diz.Clienti;
     search::settlePending(customers);
+    BusyCursor busy; // a search reads the whole table on the server
     customers.close();
     customers.setSql(QStringLiteral("SELECT * from clienti where rag_soc like ? order by rag_soc"),
                      {search::likePattern(Edit1->text())});

@@ -2,6 +2,7 @@
 
 #include "data/diz.h"
 #include "platform/core/search.h"
+#include "platform/gui/busycursor.h"
 #include "platform/gui/dbcontrols.h"
 #include "platform/gui/dbgrid.h"
 #include "platform/gui/dbnavigator.h"
@@ -78,6 +79,7 @@ TAnag_Fo::TAnag_Fo(TDiz& diz, QWidget* parent) : QDialog(parent), m_diz(diz) {
 void TAnag_Fo::Edit1Change() {
     Dataset& suppliers = m_diz.Fornitori;
     search::settlePending(suppliers);
+    BusyCursor busy; // a search reads the whole table on the server
     suppliers.close();
     suppliers.setSql(QStringLiteral("SELECT * from fornitori where rag_soc like ? order by rag_soc"),
                      {search::likePattern(Edit1->text())});
