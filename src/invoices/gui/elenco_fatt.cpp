@@ -202,6 +202,7 @@ TElenco_Fatt::TElenco_Fatt(TDiz& diz, QWidget* parent)
     m_form->addEditor({P4, [this] { BitBtn13Click(); }, [this] { BitBtn14Click(); }, {}});
     m_form->addEditor({P3, [this] { BitBtn8Click(); }, [this] { BitBtn9Click(); },
                        [this] { return m_lineTyped || m_diz.Detta.isEditing(); }});
+    m_form->addEditor({P2, {}, [this] { BitBtn2Click(); }, {}});
     m_form->watchDatasets({&m_diz.Testata, &m_diz.Detta, &m_diz.ContrattoT, &m_diz.ContrattoD});
 }
 

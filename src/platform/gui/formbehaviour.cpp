@@ -41,10 +41,34 @@ void focusNext(QWidget* window) {
     }
 }
 
+// Puts the behaviour's filter on the application while the window is on screen
+// only: keys reach the focused control before the window, so the filter has to
+// sit above both, and a hidden window has no events worth a look.
+class ShownWatch : public QObject {
+public:
+    ShownWatch(QWidget* window, QObject* filter) : QObject(window), m_filter(filter) {
+        window->installEventFilter(this);
+        if (window->isVisible())
+            qApp->installEventFilter(m_filter);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            qApp->installEventFilter(m_filter); // installing twice keeps one
+        else if (event->type() == QEvent::Hide)
+            qApp->removeEventFilter(m_filter);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QObject* m_filter;
+};
+
 } // namespace
 
 FormBehaviour::FormBehaviour(QWidget* window) : QObject(window), m_window(window) {
-    qApp->installEventFilter(this);
+    new ShownWatch(window, this);
 }
 
 void FormBehaviour::enterAsTab() {
