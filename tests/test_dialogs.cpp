@@ -22,7 +22,10 @@ class TestDialogs : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(installItalianTranslations(*qApp)); }
+    void initTestCase() {
+        QVERIFY(installItalianTranslations(*qApp));
+        QCOMPARE(QLocale().language(), QLocale::Italian);
+    }
 
     void boxesShowItalianButtons_data() {
         QTest::addColumn<int>("kind");
