@@ -168,6 +168,24 @@ private Q_SLOTS:
         QCOMPARE(cutOff, QDate::currentDate().toString("dd/MM/yy"));
     }
 
+    void theWindowSaysWhichRegisterServerAndDatabase_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("main register") << "A" << "Registro: A (principale)";
+        QTest::newRow("another register") << "B" << "Registro: B (secondario)";
+        QTest::newRow("no register code") << "" << "Registro: vuoto (secondario)";
+    }
+    void theWindowSaysWhichRegisterServerAndDatabase() {
+        QFETCH(QString, code);
+        QFETCH(QString, shown);
+        window->hide();
+        window->setRegisterCode(code);
+        window->show();
+        QCOMPARE(window->windowTitle(), code);
+        QCOMPARE(child<QLabel>("RegisterLabel")->text(),
+                 shown + "   Server: 127.0.0.1   Database: " + kDb);
+    }
+
     void enterInTheHeaderEditorMovesOnAsTab_data() {
         QTest::addColumn<QString>("start");
         QTest::newRow("document type combo") << "DBComboBox1";

@@ -298,9 +298,14 @@ void TElenco_Fatt::buildMainPage() {
 
     auto* listLayout = new QVBoxLayout(m_listArea);
     listLayout->setContentsMargins(0, 0, 0, 0);
+    // The caption holds the register code alone; this says where the invoices come from.
+    m_whereLabel = new QLabel(m_listArea);
+    m_whereLabel->setObjectName(QStringLiteral("RegisterLabel"));
+    m_whereLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* headingRow = new QHBoxLayout;
     headingRow->addWidget(heading);
     headingRow->addStretch();
+    headingRow->addWidget(m_whereLabel);
     listLayout->addLayout(headingRow);
     auto* topRow = new QHBoxLayout;
     topRow->addWidget(nav1);
@@ -725,6 +730,12 @@ void TElenco_Fatt::FormShow() {
     P3->hide();
     P4->hide();
     M1->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yy")));
+    const bool main = m_registerCode == QLatin1String("A");
+    m_whereLabel->setText(
+        QStringLiteral("Registro: %1 (%2)   Server: %3   Database: %4")
+            .arg(m_registerCode.isEmpty() ? QStringLiteral("vuoto") : m_registerCode,
+                 main ? QStringLiteral("principale") : QStringLiteral("secondario"), m_diz.xml_conn.server(),
+                 m_diz.xml_conn.database()));
 }
 
 bool TElenco_Fatt::DBGrid1DrawColumnCell(QPainter* painter, const QStyleOptionViewItem& option,

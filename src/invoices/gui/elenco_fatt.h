@@ -112,6 +112,7 @@ private:
 
     QWidget* Panel1 = nullptr;
     QWidget* m_listArea = nullptr; // the part of the main page the line editor covers
+    QLabel* m_whereLabel = nullptr; // register, server and database in use
     QWidget* P2 = nullptr;
     QWidget* P3 = nullptr;
     QWidget* P4 = nullptr;
