@@ -392,7 +392,12 @@ private Q_SLOTS:
         QString opened, documentName;
         QSize size;
         bool fitsWidth = false, savesPdf = false;
-        QTimer::singleShot(0, [&] {
+        // A timer of the test's own: when no preview opens it goes with the test
+        // instead of firing into a later one.
+        QTimer answer;
+        answer.setSingleShot(true);
+        answer.start(0);
+        connect(&answer, &QTimer::timeout, this, [&] {
             if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
                 opened = preview->objectName();
                 documentName = preview->printer()->docName();
@@ -416,6 +421,32 @@ private Q_SLOTS:
             QVERIFY(savesPdf);
             QCOMPARE(documentName, QStringLiteral("Fattura_42_2023-10-10"));
         }
+    }
+
+    // "Salva PDF" proposes the document's own name and writes the pages shown.
+    void salvaPdfWritesThePreviewedDocument() {
+        needPdfTools();
+        issuedInvoice("13/12/2026", 1);
+        QTemporaryDir target;
+        const QString chosen = target.filePath("scelto.pdf");
+        boxes.chosenFiles << chosen;
+        bool triggered = false;
+        QTimer::singleShot(0, [&triggered] {
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            if (!preview)
+                return;
+            if (auto* save = preview->findChild<QAction*>("savePdfAction")) {
+                save->trigger();
+                triggered = true;
+            }
+            preview->reject();
+        });
+        layouts->previewIssued();
+        QVERIFY(triggered);
+        QCOMPARE(boxes.proposedFiles.size(), 1);
+        QCOMPARE(QFileInfo(boxes.proposedFiles.first()).fileName(), QStringLiteral("Fattura_42_2026-12-13.pdf"));
+        QVERIFY(QFileInfo::exists(chosen));
+        QVERIFY(pageText(pdfWords(chosen), 1).contains("BIANCHI SPA"));
     }
 
     void savedPdfNamesComeFromTheDocument_data() {

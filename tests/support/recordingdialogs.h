@@ -23,17 +23,26 @@ public:
         questions << text;
         return choices.isEmpty() ? Answer::Cancel : choices.takeFirst();
     }
+    // The file chosen is the next queued path (none: the user gives up); the
+    // proposed ones are kept.
+    QString saveFileName(QWidget*, const QString&, const QString& proposed, const QString&) override {
+        proposedFiles << proposed;
+        return chosenFiles.isEmpty() ? QString() : chosenFiles.takeFirst();
+    }
     void clear() {
         messages.clear();
         questions.clear();
         errors.clear();
         answers.clear();
         choices.clear();
+        proposedFiles.clear();
+        chosenFiles.clear();
     }
 
     QStringList messages, questions, errors;
     QList<bool> answers;
     QList<Answer> choices;
+    QStringList proposedFiles, chosenFiles;
 };
 
 class RecordingUrlOpener : public UrlOpener {

@@ -1,6 +1,7 @@
 #include "platform/gui/dialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace {
@@ -30,6 +31,10 @@ public:
         default:
             return Answer::Cancel;
         }
+    }
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                         const QString& filter) override {
+        return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
     }
     void error(QWidget* parent, const QString& text) override {
         QMessageBox::critical(parent, QStringLiteral("Errore"), text);

@@ -22,6 +22,16 @@ public:
     // A question with Yes, No and Cancel ("Salvare le modifiche?"); the default
     // answer here is Cancel, which changes nothing.
     enum class Answer { Yes, No, Cancel };
+    // The file a document is saved to, starting from `proposed`; empty when the
+    // user gives up. The default gives up.
+    virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                                 const QString& filter) {
+        (void)parent;
+        (void)caption;
+        (void)proposed;
+        (void)filter;
+        return QString();
+    }
     virtual Answer yesNoCancel(QWidget* parent, const QString& text) {
         (void)parent;
         (void)text;

@@ -2,6 +2,7 @@
 
 #include "platform/core/dataset.h"
 #include "platform/core/errors.h"
+#include "platform/gui/dialogs.h"
 
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -9,7 +10,6 @@
 #include <QPainter>
 #include <QAction>
 #include <QDir>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -331,9 +331,8 @@ void Report::preview(QWidget* parent) {
         savePdf->setObjectName(QStringLiteral("savePdfAction"));
         savePdf->setToolTip(QStringLiteral("Salva il documento come file PDF"));
         QObject::connect(savePdf, &QAction::triggered, &dialog, [&dialog, &pages, name] {
-            const QString path = QFileDialog::getSaveFileName(&dialog, QStringLiteral("Salva PDF"),
-                                                              proposedPdfPath(name),
-                                                              QStringLiteral("Documenti PDF (*.pdf)"));
+            const QString path = dialogs().saveFileName(&dialog, QStringLiteral("Salva PDF"), proposedPdfPath(name),
+                                                        QStringLiteral("Documenti PDF (*.pdf)"));
             if (path.isEmpty())
                 return;
             QPrinter pdf(QPrinter::HighResolution);
