@@ -2,6 +2,7 @@
 
 #include "platform/core/dataset.h"
 #include "platform/core/errors.h"
+#include "platform/gui/busycursor.h"
 #include "platform/gui/dialogs.h"
 
 #include <QFontMetricsF>
@@ -293,16 +294,9 @@ void Report::preview(QWidget* parent) {
     QVector<PreparedPage> pages;
     QString name;
     {
-        // Preparing reads every row of the document.
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        try {
-            pages = prepare();
-            name = documentName ? documentName() : QString();
-        } catch (...) {
-            QGuiApplication::restoreOverrideCursor();
-            throw;
-        }
-        QGuiApplication::restoreOverrideCursor();
+        BusyCursor busy; // preparing reads every row of the document
+        pages = prepare();
+        name = documentName ? documentName() : QString();
     }
     QPrinter printer(QPrinter::HighResolution);
     setUpPrinter(printer);
@@ -340,9 +334,8 @@ void Report::preview(QWidget* parent) {
             pdf.setOutputFileName(path);
             setUpPrinter(pdf);
             pdf.setDocName(name);
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            BusyCursor busy;
             render(pdf, pages);
-            QGuiApplication::restoreOverrideCursor();
         });
     }
     dialog.exec();
