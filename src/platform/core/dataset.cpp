@@ -60,8 +60,11 @@ void Dataset::autoRefreshTick() {
         return;
     try {
         // Nothing moved since the rows were read: nothing to read.
-        if (m_seenVersion >= 0 && changeCounter() == m_seenVersion)
-            return;
+        if (m_seen) {
+            const auto now = changeCounter();
+            if (now && now->version == m_seen->version)
+                return;
+        }
         refresh();
     } catch (const AppError& error) {
         // A re-read that fails once is not tried again for the rest of the run.
@@ -416,23 +419,45 @@ bool Dataset::keySetUnchanged() {
     return same;
 }
 
-// The table's change counter; nothing when the dataset has none or the database
+// The table's change counters; nothing when the dataset has none or the database
 // has no counter table (made by an earlier version).
-std::optional<qint64> Dataset::changeCounter() const {
+std::optional<Dataset::ChangeCounts> Dataset::changeCounter() const {
     if (m_counterName.isEmpty())
         return std::nullopt;
     QSqlQuery query(m_connection->qtDatabase());
-    query.prepare(QStringLiteral("SELECT versione FROM modifiche WHERE tabella = ?"));
+    query.prepare(QStringLiteral("SELECT versione, inserimenti, eliminazioni FROM modifiche WHERE tabella = ?"));
     query.addBindValue(m_counterName);
     if (!query.exec() || !query.next())
         return std::nullopt;
-    return query.value(0).toLongLong();
+    return ChangeCounts{query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toLongLong()};
+}
+
+// After inserts alone (no row deleted since the keys were read) the keys of a whole
+// table in key order only grow at the end: those above the last one are read and
+// appended. False, changing nothing, when that cannot account for every insert
+// (a key given by hand below the last one): the caller reads every key.
+bool Dataset::appendNewKeys(const ChangeCounts& now) {
+    const bool wholeTableByKey = m_keyed && m_keyAutoIncrement && !m_master && m_sql.isEmpty() &&
+                                 (m_orderBy.isEmpty() || m_orderBy.compare(m_keyField, Qt::CaseInsensitive) == 0);
+    if (!wholeTableByKey || !m_seen || now.deletes != m_seen->deletes || now.inserts < m_seen->inserts)
+        return false;
+    const QString key = quoted(m_table) + QLatin1Char('.') + quoted(m_keyField);
+    QSqlQuery query = execute(QLatin1String("SELECT ") + key + QLatin1String(" FROM ") + quoted(m_table) +
+                                  QLatin1String(" WHERE ") + key + QLatin1String(" > ? ORDER BY ") + key,
+                              {m_keys.isEmpty() ? qint64(0) : m_keys.constLast()});
+    QVector<qint64> added;
+    while (query.next())
+        added.append(query.value(0).toLongLong());
+    if (added.size() != now.inserts - m_seen->inserts)
+        return false;
+    m_keys += added;
+    return true;
 }
 
 void Dataset::reload(bool keepCurrent) {
     // Read before the rows, so that a change made while they are read moves the
-    // counter past what is remembered and is read at the next tick.
-    m_seenVersion = changeCounter().value_or(-1);
+    // counters past what is remembered and is read at the next tick.
+    const std::optional<ChangeCounts> counts = changeCounter();
     const qint64 oldKey = (keepCurrent && m_current >= 0 && m_current < m_keys.size()) ? m_keys.at(m_current) : -1;
     const int oldIndex = m_current;
     m_cache.clear();
@@ -450,7 +475,10 @@ void Dataset::reload(bool keepCurrent) {
         m_keys.clear();
         m_wholeRows.clear();
     } else if (m_keyed) {
-        if (keepCurrent && keySetUnchanged()) {
+        const int before = m_keys.size();
+        if (keepCurrent && counts && appendNewKeys(*counts)) {
+            rowsChanged = m_keys.size() != before;
+        } else if (keepCurrent && !counts && keySetUnchanged()) {
             rowsChanged = false;
         } else {
             QVariantList binds;
@@ -489,6 +517,7 @@ void Dataset::reload(bool keepCurrent) {
         const int found = m_keys.indexOf(oldKey);
         index = found >= 0 ? found : qMin(oldIndex, int(m_keys.size()) - 1);
     }
+    m_seen = counts;
     m_bof = true;
     m_eof = m_keys.isEmpty();
     if (rowsChanged)
@@ -828,6 +857,10 @@ void Dataset::post() {
     requireActive();
     if (!isEditing())
         return;
+    // The keys held now differ from those last read by what this dataset stores
+    // (and a transaction may yet take it back): the next re-read reads them all.
+    if (m_state == State::Insert)
+        m_seen.reset();
     QStringList columns;
     QVariantList binds;
     QList<int> given = m_given.values();
@@ -899,6 +932,7 @@ void Dataset::cancel() {
 }
 
 void Dataset::remove() {
+    m_seen.reset();
     requireActive();
     if (m_state == State::Insert) {
         cancel();

@@ -145,6 +145,9 @@ Q_SIGNALS:
     void fieldChanged(const QString& field);
 
 private:
+    struct ChangeCounts {
+        qint64 version = 0, inserts = 0, deletes = 0;
+    };
     struct FieldInfo {
         QString name;
         int length = 0; // text length; 0 when not text
@@ -158,7 +161,8 @@ private:
     void readMetadata();
     void reload(bool keepCurrent);
     bool keySetUnchanged();
-    std::optional<qint64> changeCounter() const;
+    std::optional<ChangeCounts> changeCounter() const;
+    bool appendNewKeys(const ChangeCounts& now);
     QString baseSelect() const;
     QString whereClause(QVariantList& binds) const;
     QString orderClause() const;
@@ -191,7 +195,7 @@ private:
     QTimer m_refreshTimer;
     bool m_autoRefreshBroken = false;
     QString m_counterName;
-    qint64 m_seenVersion = -1; // the counter when the rows were last read; -1 unknown
+    std::optional<ChangeCounts> m_seen; // the counters when the rows were last read
 
     State m_state = State::Inactive;
     QVector<FieldInfo> m_fields;
