@@ -79,6 +79,23 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { testdb::dropDatabase(kDb); }
 
+    // Escape drops the article being typed and keeps the window open; with nothing
+    // pending it closes the window.
+    void escapeDropsTheNewArticle() {
+        open();
+        QTest::mouseClick(child("BitBtn1"), Qt::LeftButton);
+        QTest::keyClicks(child("DBEdit1"), "vite");
+        QVERIFY(diz->Articoli.isEditing());
+        QTest::keyClick(child("DBEdit1"), Qt::Key_Escape);
+        QVERIFY(window->isVisible());
+        QVERIFY(!diz->Articoli.isEditing());
+        QCOMPARE(testdb::scalar(kDb, "select count(*) from magazzino").toInt(), 0);
+        QTest::keyClick(child("DBEdit1"), Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(testdb::scalar(kDb, "select count(*) from magazzino").toInt(), 0);
+        QVERIFY(boxes.errors.isEmpty() && boxes.questions.isEmpty());
+    }
+
     void newArticleAndTheSalePriceBoxes() {
         open();
         QTest::mouseClick(child("BitBtn1"), Qt::LeftButton);
