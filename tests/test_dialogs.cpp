@@ -88,7 +88,8 @@ private Q_SLOTS:
                     if (plain(b->text()) == clicked)
                         b->click();
         });
-        QCOMPARE(int(dialogs().yesNoCancel(nullptr, QStringLiteral("Salvare le modifiche?"))), answer);
+        QCOMPARE(int(dialogs().yesNoCancel(nullptr, QStringLiteral("Salvare le modifiche?"))),
+                 answer);
     }
 
     void thePrintPreviewSpeaksItalian() {
@@ -97,7 +98,8 @@ private Q_SLOTS:
         QStringList texts;
         for (QAction* a : preview.findChildren<QAction*>())
             texts << plain(a->text());
-        QVERIFY2(texts.contains(QStringLiteral("Stampa")), qPrintable(texts.join(QStringLiteral(", "))));
+        QVERIFY2(texts.contains(QStringLiteral("Stampa")),
+                 qPrintable(texts.join(QStringLiteral(", "))));
         QVERIFY(!texts.contains(QStringLiteral("Print")));
     }
 };

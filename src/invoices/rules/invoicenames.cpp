@@ -4,7 +4,8 @@ QString invoiceName(const QVariant& number, const QVariant& date, const QVariant
     const QString numberText = number.isNull() ? QString() : number.toString().trimmed();
     const QString dateText = date.isNull() ? QString() : date.toString().trimmed();
     if (numberText.isEmpty())
-        return QStringLiteral("Fattura (id %1)").arg(id.isNull() ? QStringLiteral("nuova") : id.toString());
+        return QStringLiteral("Fattura (id %1)")
+            .arg(id.isNull() ? QStringLiteral("nuova") : id.toString());
     QString name = QStringLiteral("Fattura n. %1").arg(numberText);
     if (!dateText.isEmpty())
         name += QStringLiteral(" del ") + dateText;
@@ -36,5 +37,6 @@ QString notANumberMessage(const QString& where, const QString& caption, const QV
     const QString text = value.isNull() ? QString() : value.toString();
     if (text.trimmed().isEmpty())
         return QStringLiteral("%1: il campo \"%2\" è vuoto, serve un numero.").arg(where, caption);
-    return QStringLiteral("%1: il campo \"%2\" contiene \"%3\", che non è un numero.").arg(where, caption, text);
+    return QStringLiteral("%1: il campo \"%2\" contiene \"%3\", che non è un numero.")
+        .arg(where, caption, text);
 }

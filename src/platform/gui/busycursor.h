@@ -7,7 +7,9 @@
 // may take more than a moment (log-in, import, writing files, printing).
 class BusyCursor {
 public:
-    explicit BusyCursor(Qt::CursorShape shape = Qt::WaitCursor) { QGuiApplication::setOverrideCursor(shape); }
+    explicit BusyCursor(Qt::CursorShape shape = Qt::WaitCursor) {
+        QGuiApplication::setOverrideCursor(shape);
+    }
     ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;

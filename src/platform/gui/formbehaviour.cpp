@@ -24,8 +24,8 @@ DBGrid* gridOf(QWidget* widget) {
 }
 
 bool takesTab(const QWidget* w, const QWidget* window) {
-    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && w->isEnabled() &&
-           w->isVisibleTo(window) && w->window() == window;
+    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() &&
+           w->isEnabled() && w->isVisibleTo(window) && w->window() == window;
 }
 
 // The next control in the window's Tab order, as Tab itself would choose it.
