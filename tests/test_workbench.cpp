@@ -680,6 +680,18 @@ private Q_SLOTS:
         QVERIFY(boxes.errors.isEmpty());
     }
 
+    // A value the field cannot hold is named by the caption on screen.
+    void aNumberFieldNamesItsCaption() {
+        storedInvoice("ROSSI", false, 0);
+        click("BitBtn11");
+        QLineEdit* instalments = edit("DBEdit13");
+        instalments->setFocus();
+        instalments->selectAll();
+        QTest::keyClicks(instalments, "x");
+        QCOMPARE(boxes.errors,
+                 QStringList{"Campo \"N. Rate\": \"x\" non è un numero intero; il campo tiene il valore di prima."});
+    }
+
     void theCurrentLinesNatureBoxIsCaptionedAndOutOfTheWalk() {
         auto* box = child<QLineEdit>("DBEdit39");
         QLabel* caption = nullptr;

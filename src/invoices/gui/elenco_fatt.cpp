@@ -216,8 +216,11 @@ void TElenco_Fatt::setPickWindows(QDialog* customers, QDialog* articles) {
     m_articles = articles;
 }
 
-QLabel* TElenco_Fatt::label(const QString& text, QWidget* parent) {
+QLabel* TElenco_Fatt::label(const QString& text, QWidget* parent, QWidget* buddy) {
     auto* l = new QLabel(text, parent);
+    // The caption names the control in messages about its value too.
+    if (buddy)
+        l->setBuddy(buddy);
     l->setObjectName(QStringLiteral("Label%1").arg(++m_labelCount));
     return l;
 }
@@ -464,7 +467,7 @@ void TElenco_Fatt::buildHeaderEditor() {
         const int row = cell / 4;
         const int column = (cell % 4) * 2;
         if (!caption.isEmpty())
-            fields->addWidget(label(caption, P4), row, column);
+            fields->addWidget(label(caption, P4, control), row, column);
         fields->addWidget(control, row, column + 1);
         ++cell;
     };
@@ -528,7 +531,7 @@ void TElenco_Fatt::buildHeaderEditor() {
         auto put = [&](const QString& caption, QWidget* control, bool wide = false) {
             const int row = place / 2;
             const int column = (place % 2) * 2;
-            grid->addWidget(label(caption, box), row, column);
+            grid->addWidget(label(caption, box, control), row, column);
             grid->addWidget(control, row, column + 1, 1, wide ? 3 : 1);
             place += wide ? 2 : 1;
         };

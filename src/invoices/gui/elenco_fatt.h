@@ -98,7 +98,7 @@ private:
     QPushButton* button(const char* name, const QString& caption, QWidget* parent,
                         void (TElenco_Fatt::*handler)());
     void onExit(QWidget* control, void (TElenco_Fatt::*handler)());
-    QLabel* label(const QString& text, QWidget* parent);
+    QLabel* label(const QString& text, QWidget* parent, QWidget* buddy = nullptr);
 
     TDiz& m_diz;
     QPointer<QDialog> m_customers;
