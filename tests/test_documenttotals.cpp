@@ -167,19 +167,19 @@ void TestDocumentTotals::totals_data() {
         << header()
         << QVector<TotalsLine>{line("1", "22", "100"), line("1", "10", "20"), line("", "4", "5"),
                                line("1", "5", "5")}
-        << "slots 22|10||; stop '' is not a valid floating point value";
+        << "slots 22|10||; stop \"\" non è un numero";
     QTest::newRow("null quantity stops")
         << header() << QVector<TotalsLine>{line("1", "22", "100"), line("null", "10", "20")}
-        << "slots 22|||; stop Could not convert variant of type (Null) into type (Double)";
+        << "slots 22|||; stop valore mancante (NULL) dove serve un numero";
     QTest::newRow("skipped line still needs a number")
         << header() << QVector<TotalsLine>{line("abc", "22", "0")}
-        << "slots |||; stop 'abc' is not a valid floating point value";
+        << "slots |||; stop \"abc\" non è un numero";
     QTest::newRow("bad total of a counted line stops after placing")
         << header() << QVector<TotalsLine>{line("1", "22", "100"), line("1", "10", "1,2,3")}
-        << "slots 22|10||; stop '1,2,3' is not a valid floating point value";
+        << "slots 22|10||; stop \"1,2,3\" non è un numero";
     QTest::newRow("bad rate of a gift line stops")
         << header() << QVector<TotalsLine>{line("1", "iva", "10", "AB")}
-        << "slots iva|||; stop 'iva' is not a valid floating point value";
+        << "slots iva|||; stop \"iva\" non è un numero";
     QTest::newRow("bad rate of an ordinary line counts 0")
         << header() << QVector<TotalsLine>{line("1", "iva", "10")}
         << "slots iva|||; imp 10,00|||; iva 0,00|||; om 0,00||; sc 0,00; tot 10,00";

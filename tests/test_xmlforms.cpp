@@ -105,10 +105,10 @@ void TestXmlForms::formatXmlDecimal_data() {
     QTest::newRow("blanks") << " 7,5 " << 2 << "7.50";
     QTest::newRow("exponent") << "1,5E2" << 2 << "150.00";
     QTest::newRow("dot is grouping") << "0.5" << 2 << "5.00";
-    QTest::newRow("letters") << "abc" << 2 << "error: 'abc' is not a valid floating point value";
-    QTest::newRow("empty") << "" << 2 << "error: '' is not a valid floating point value";
+    QTest::newRow("letters") << "abc" << 2 << "error: \"abc\" non è un numero";
+    QTest::newRow("empty") << "" << 2 << "error: \"\" non è un numero";
     QTest::newRow("two commas") << "1,2,3" << 2
-                                << "error: '1,2,3' is not a valid floating point value";
+                                << "error: \"1,2,3\" non è un numero";
 }
 
 void TestXmlForms::formatXmlDecimal() {
@@ -122,15 +122,15 @@ void TestXmlForms::formatXmlDecimalValue_data() {
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("expected");
     QTest::newRow("null") << QVariant()
-                          << "error: Could not convert variant of type (Null) into type (Double)";
+                          << "error: valore mancante (NULL) dove serve un numero";
     QTest::newRow("typed null")
         << QVariant(QMetaType::fromType<QString>())
-        << "error: Could not convert variant of type (Null) into type (Double)";
+        << "error: valore mancante (NULL) dove serve un numero";
     QTest::newRow("text") << QVariant(QStringLiteral("1.234,5")) << "1234.50";
     QTest::newRow("bad text") << QVariant(QStringLiteral("abc"))
-                              << "error: 'abc' is not a valid floating point value";
+                              << "error: \"abc\" non è un numero";
     QTest::newRow("empty text") << QVariant(QString(""))
-                                << "error: '' is not a valid floating point value";
+                                << "error: \"\" non è un numero";
     QTest::newRow("double") << QVariant(2.675) << "2.67";
     QTest::newRow("integer") << QVariant(12) << "12.00";
 }
@@ -180,13 +180,13 @@ void TestXmlForms::formatXmlDate_data() {
     QTest::newRow("year as plain number") << "05/03/0999"
                                           << "999-03-05";
     QTest::newRow("no such day") << "31/02/2024"
-                                 << "error: '31/02/2024' is not a valid date";
+                                 << "error: \"31/02/2024\" non è una data valida";
     QTest::newRow("empty") << ""
-                           << "error: '' is not a valid date";
+                           << "error: \"\" non è una data valida";
     QTest::newRow("already iso") << "2024-03-05"
-                                 << "error: '2024-03-05' is not a valid date";
+                                 << "error: \"2024-03-05\" non è una data valida";
     QTest::newRow("three-digit year") << "05/03/024"
-                                      << "error: '05/03/024' is not a valid date";
+                                      << "error: \"05/03/024\" non è una data valida";
 }
 
 void TestXmlForms::formatXmlDate() {
@@ -199,7 +199,7 @@ void TestXmlForms::formatXmlDateValue_data() {
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("expected");
     QTest::newRow("null") << QVariant()
-                          << "error: Could not convert variant of type (Null) into type (Date)";
+                          << "error: valore mancante (NULL) dove serve una data";
     QTest::newRow("text") << QVariant(QStringLiteral("05/03/2024")) << "2024-03-05";
     QTest::newRow("date") << QVariant(QDate(2024, 3, 5)) << "2024-03-05";
 }

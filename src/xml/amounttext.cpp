@@ -232,7 +232,7 @@ std::optional<double> readLenient(const QString& text) {
 double lenientNumber(const QVariant& value) {
     if (!value.isValid() || value.isNull())
         throw ConversionError(
-            QStringLiteral("Could not convert variant of type (Null) into type (Double)"));
+            QStringLiteral("valore mancante (NULL) dove serve un numero"));
     switch (value.metaType().id()) {
     case QMetaType::Double:
     case QMetaType::Float:
@@ -251,7 +251,7 @@ double lenientNumber(const QVariant& value) {
 }
 
 QString notANumberMessage(const QString& text) {
-    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
+    return QStringLiteral("\"%1\" non è un numero").arg(text);
 }
 
 QString generalForm(double value) {

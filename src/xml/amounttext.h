@@ -39,11 +39,11 @@ std::optional<double> readLenient(const QString& text);
 
 // The lenient reading of a stored value; a value that already is a number is
 // taken as it is. Throws ConversionError with the runtime's message: a null gives
-// "Could not convert variant of type (Null) into type (Double)", text that is not
-// a number "'abc' is not a valid floating point value".
+// "valore mancante (NULL) dove serve un numero", text that is not a number
+// "\"abc\" non è un numero".
 double lenientNumber(const QVariant& value);
 
-// "'abc' is not a valid floating point value".
+// "\"abc\" non è un numero".
 QString notANumberMessage(const QString& text);
 
 // The "general form" of a rate used by the import: at most 15 significant

@@ -96,7 +96,7 @@ std::optional<QString> dueDateText(const Record& header, const QString& name) {
         return std::nullopt;
     const QDate date = amount::readShortDate(text);
     if (!date.isValid())
-        throw ConversionError(QStringLiteral("'%1' is not a valid date").arg(text));
+        throw ConversionError(QStringLiteral("\"%1\" non è una data valida").arg(text));
     return QStringLiteral("%1-%2-%3")
         .arg(date.year())
         .arg(date.month(), 2, 10, QLatin1Char('0'))

@@ -79,7 +79,7 @@ void writeInvoice(TDiz& diz, Form form, const QString& registerCode) {
     if (!diz.AziendaT.isActive() || diz.AziendaT.isEmpty())
         throw AppError(QStringLiteral("Mancano i dati dell'azienda"));
     if (header.isNull(QStringLiteral("id_invio")))
-        throw ConversionError(QStringLiteral("Could not convert variant of type (Null) into type (Integer)"));
+        throw ConversionError(QStringLiteral("valore mancante (NULL) dove serve un numero intero"));
     const int id = header.value(QStringLiteral("id_invio")).toInt();
 
     // The whole document is built before anything is stored or created.

@@ -145,14 +145,14 @@ QString dottedRawText(const QString& text) {
 QString FormatXmlDate(const QString& text) {
     const QDate date = amount::readDate(text);
     if (!date.isValid())
-        throw ConversionError(QStringLiteral("'%1' is not a valid date").arg(text));
+        throw ConversionError(QStringLiteral("\"%1\" non è una data valida").arg(text));
     return formatDate(date);
 }
 
 QString FormatXmlDate(const QVariant& value) {
     if (!value.isValid() || value.isNull())
         throw ConversionError(
-            QStringLiteral("Could not convert variant of type (Null) into type (Date)"));
+            QStringLiteral("valore mancante (NULL) dove serve una data"));
     if (value.metaType().id() == QMetaType::QDate)
         return formatDate(value.toDate());
     return FormatXmlDate(value.toString());

@@ -22,7 +22,7 @@ QString escapePlain(const QString& text);
 // Amount text read leniently (dots skipped, comma decimal) into a double, rounded
 // on its exact binary value to `decimals` places, halves away from zero, written
 // with a dot, no grouping: '1,125' -> '1.13', '2,675' -> '2.67', '-0,005' -> '-0.01'.
-// Throws ConversionError "'abc' is not a valid floating point value".
+// Throws ConversionError "\"abc\" non è un numero".
 QString FormatXmlDecimal(const QString& text, int decimals);
 // The same for a field value: a null throws the conversion error.
 QString FormatXmlDecimal(const QVariant& value, int decimals);
@@ -30,7 +30,7 @@ QString FormatXmlDecimal(const QVariant& value, int decimals);
 // The stored text with every comma replaced by a dot; nothing else changes.
 QString dottedRawText(const QString& text);
 
-// "dd/mm/yyyy" -> "yyyy-mm-dd". Throws ConversionError "'31/02/2024' is not a valid date".
+// "dd/mm/yyyy" -> "yyyy-mm-dd". Throws ConversionError "\"31/02/2024\" non è una data valida".
 QString FormatXmlDate(const QString& text);
 QString FormatXmlDate(const QVariant& value);
 

@@ -42,22 +42,22 @@ double sourceNumber(const QVariant& value) {
 qint64 sourceInteger(const QVariant& value) {
     if (isNull(value))
         throw ConversionError(
-            QStringLiteral("Could not convert variant of type (Null) into type (Integer)"));
+            QStringLiteral("valore mancante (NULL) dove serve un numero intero"));
     bool ok = false;
     const qint64 number = value.toLongLong(&ok);
     if (!ok)
         throw ConversionError(
-            QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
+            QStringLiteral("\"%1\" non è un numero intero").arg(value.toString()));
     return number;
 }
 
 QDate sourceDate(const QVariant& value) {
     if (isNull(value))
         throw ConversionError(
-            QStringLiteral("Could not convert variant of type (Null) into type (Date)"));
+            QStringLiteral("valore mancante (NULL) dove serve una data"));
     const QDate date = value.toDate();
     if (!date.isValid())
-        throw ConversionError(QStringLiteral("'%1' is not a valid date").arg(value.toString()));
+        throw ConversionError(QStringLiteral("\"%1\" non è una data valida").arg(value.toString()));
     return date;
 }
 

@@ -30,7 +30,7 @@ float sumOf(const QStringList& texts, bool deleteDots) {
 QString yearLabel(const QString& dataDoc) {
     const QDate date = amount::readDate(dataDoc);
     if (!date.isValid())
-        throw ConversionError(QStringLiteral("'%1' is not a valid date").arg(dataDoc));
+        throw ConversionError(QStringLiteral("\"%1\" non è una data valida").arg(dataDoc));
     return QStringLiteral("/ ") + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
 }
 
