@@ -107,6 +107,7 @@ void TMenu::BitBtn7Click() {
     // A repeated log-in that fails leaves nothing half-connected that looks usable.
     for (QPushButton* b : functionButtons())
         b->setEnabled(false);
+    m_windows.diz->serviceAddress = settings->serviceAddress;
     m_windows.diz->login(settings->server, settings->database);
     for (QPushButton* b : functionButtons())
         b->setEnabled(true);
