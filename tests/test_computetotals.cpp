@@ -17,12 +17,13 @@ class TestComputeTotals : public QObject {
     int newInvoice(const QList<QStringList>& lines) {
         diz->Testata.append();
         diz->Testata.post();
-        for (const QStringList& l : lines) { // quantita, aliquota, prezzo_tot, tipo_cessione
+        for (const QStringList& l : lines) { // quantita, aliquota, prezzo_tot, tipo_cessione, natura
             diz->Detta.append();
             diz->Detta.setValue("quantita", l.at(0));
             diz->Detta.setValue("aliquota", l.at(1));
             diz->Detta.setValue("prezzo_tot", l.at(2));
             diz->Detta.setValue("tipo_cessione", l.value(3));
+            diz->Detta.setValue("natura", l.value(4));
             diz->Detta.post();
         }
         return diz->Testata.value("id_invio").toInt();
@@ -67,6 +68,23 @@ private Q_SLOTS:
         QCOMPARE(stored(id, "tot_doc"), QStringLiteral("204,40"));
         QVERIFY(diz->Detta.eof());
         QCOMPARE(diz->Detta.currentIndex(), 3);
+    }
+
+    // A zero-rate bucket takes the nature of its lines when its own is empty, and
+    // keeps one the user chose.
+    void zeroRateBucketsTakeTheirLinesNature() {
+        const int id = newInvoice({{"1", "22", "100,000"}, {"1", "0", "40,000", "", "N4"},
+                                   {"1", "0", "10,000", "", "N2.1"}});
+        diz->Testata.edit();
+        diz->Testata.setValue("natura3", "N3.5");
+        ComputeDocumentTotals(*diz);
+        QCOMPARE(stored(id, "aliquota2"), QStringLiteral("0"));
+        QCOMPARE(stored(id, "natura2"), QStringLiteral("N4"));
+        QCOMPARE(stored(id, "imponibile2"), QStringLiteral("40,00"));
+        QCOMPARE(stored(id, "aliquota3"), QStringLiteral("0"));
+        QCOMPARE(stored(id, "natura3"), QStringLiteral("N3.5"));
+        QCOMPARE(stored(id, "imponibile3"), QStringLiteral("10,00"));
+        QCOMPARE(stored(id, "natura"), QString());
     }
 
     void aRateLeavesItsSlotWhenItsLineGoes() {

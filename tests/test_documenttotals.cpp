@@ -13,7 +13,14 @@ TotalsLine line(const char* quantita, const char* aliquota, const char* prezzoTo
     auto value = [](const char* text) {
         return qstrcmp(text, "null") == 0 ? QVariant() : QVariant(QString::fromUtf8(text));
     };
-    return {value(quantita), value(aliquota), value(tipoCessione), value(prezzoTot)};
+    return {value(quantita), value(aliquota), value(tipoCessione), value(prezzoTot), QVariant()};
+}
+
+TotalsLine natureLine(const char* quantita, const char* aliquota, const char* prezzoTot,
+                      const char* natura) {
+    TotalsLine l = line(quantita, aliquota, prezzoTot);
+    l.natura = QString::fromUtf8(natura);
+    return l;
 }
 
 TotalsHeaderInput header(const char* scTipo = "", const char* scPerc = "0",
@@ -30,6 +37,8 @@ QString join(const auto& texts) {
 // One line per result: the slots, then either the stop or every written field.
 QString describe(const TotalsResult& result) {
     QString text = QStringLiteral("slots ") + join(result.rateSlots);
+    if (!join(result.slotNatures).remove(u'|').isEmpty())
+        text += QStringLiteral("; natures ") + join(result.slotNatures);
     if (!result.complete)
         return text + QStringLiteral("; stop ") + result.error;
     return text + QStringLiteral("; imp ") + join(result.imponibile) + QStringLiteral("; iva ") +
@@ -57,6 +66,23 @@ void TestDocumentTotals::totals_data() {
     QTest::newRow("two rates") << header() << twoRates
                                << "slots 22|10||; imp 150,00|20,00||; iva 33,00|2,00||; "
                                   "om 0,00|0,00|; sc 0,00; tot 205,00";
+    // Two natures at rate 0 are two buckets; other rates ignore the nature.
+    QTest::newRow("zero rate placed with its nature")
+        << header()
+        << QVector<TotalsLine>{line("1", "22", "100,000"), natureLine("1", "0", "40,000", "N4"),
+                               natureLine("1", "0", "10,000", "N2.1"),
+                               natureLine("1", "0", "5,000", "N4")}
+        << "slots 22|0|0|; natures |N4|N2.1|; imp 100,00|45,00|10,00|; iva 22,00|0,00|0,00|; "
+           "om 0,00|0,00|0,00; sc 0,00; tot 177,00";
+    QTest::newRow("zero rate without nature is its own bucket")
+        << header()
+        << QVector<TotalsLine>{natureLine("1", "0,00", "40,000", "N4"), line("1", "0,00", "5,000")}
+        << "slots 0,00|0,00||; natures N4|||; imp 40,00|5,00||; iva 0,00|0,00||; om 0,00|0,00|; "
+           "sc 0,00; tot 45,00";
+    QTest::newRow("other rates ignore the nature")
+        << header()
+        << QVector<TotalsLine>{natureLine("1", "22", "100,000", "N4"), line("1", "22", "50,000")}
+        << "slots 22|||; imp 150,00|||; iva 33,00|||; om 0,00||; sc 0,00; tot 183,00";
     QTest::newRow("line order decides the slots")
         << header() << QVector<TotalsLine>{twoRates[2], twoRates[0], twoRates[1]}
         << "slots 10|22||; imp 20,00|150,00||; iva 2,00|33,00||; om 0,00|0,00|; sc 0,00; "

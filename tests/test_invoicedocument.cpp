@@ -2,7 +2,9 @@
 
 #include "platform/core/errors.h"
 #include "support/schema.h"
+#include "xml/fatturapareader.h"
 #include "xml/invoicedocument.h"
+#include "xml/preflight.h"
 
 #include <functional>
 
@@ -171,6 +173,86 @@ QByteArray fileBytes(const QStringList& lines) {
     return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
 }
 
+// The exchange system's arithmetic, worked out again from a file's own values:
+// each line's total from its unit price, discounts and quantity (00423), each
+// summary's taxable amount from its lines (00422) and its tax from its taxable
+// amount (00421). Returns what does not agree.
+QStringList sdiArithmetic(const QByteArray& file) {
+    struct Line { double unit = 0, quantity = 1, total = 0, rate = 0; QString nature;
+                  QVector<std::tuple<QString, double, double>> discounts; };
+    struct Summary { double rate = 0, taxable = 0, tax = 0, rounding = 0; QString nature; };
+    QVector<Line> lines;
+    QVector<Summary> summaries;
+    QXmlStreamReader xml(file);
+    QString section;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        const QString name = xml.name().toString();
+        if (name == "DettaglioLinee" || name == "DatiRiepilogo") {
+            section = name;
+            if (name == "DettaglioLinee")
+                lines.append(Line());
+            else
+                summaries.append(Summary());
+            continue;
+        }
+        if (name == "ScontoMaggiorazione" && section == "DettaglioLinee") {
+            QString type;
+            double percentage = -1, perUnit = -1;
+            while (!(xml.isEndElement() && xml.name() == QLatin1String("ScontoMaggiorazione"))) {
+                xml.readNext();
+                if (xml.isStartElement() && xml.name() == QLatin1String("Tipo"))
+                    type = xml.readElementText();
+                else if (xml.isStartElement() && xml.name() == QLatin1String("Percentuale"))
+                    percentage = xml.readElementText().toDouble();
+                else if (xml.isStartElement() && xml.name() == QLatin1String("Importo"))
+                    perUnit = xml.readElementText().toDouble();
+            }
+            lines.last().discounts.append({type, percentage, perUnit});
+            continue;
+        }
+        if (section == "DettaglioLinee" && !lines.isEmpty()) {
+            Line& l = lines.last();
+            if (name == "PrezzoUnitario") l.unit = xml.readElementText().toDouble();
+            else if (name == "Quantita") l.quantity = xml.readElementText().toDouble();
+            else if (name == "PrezzoTotale") l.total = xml.readElementText().toDouble();
+            else if (name == "AliquotaIVA") l.rate = xml.readElementText().toDouble();
+            else if (name == "Natura") l.nature = xml.readElementText();
+        } else if (section == "DatiRiepilogo" && !summaries.isEmpty()) {
+            Summary& r = summaries.last();
+            if (name == "AliquotaIVA") r.rate = xml.readElementText().toDouble();
+            else if (name == "ImponibileImporto") r.taxable = xml.readElementText().toDouble();
+            else if (name == "Imposta") r.tax = xml.readElementText().toDouble();
+            else if (name == "Arrotondamento") r.rounding = xml.readElementText().toDouble();
+            else if (name == "Natura") r.nature = xml.readElementText();
+        }
+    }
+    QStringList problems;
+    for (const Line& l : lines) {
+        double price = l.unit;
+        for (const auto& [type, percentage, perUnit] : l.discounts) {
+            const double sign = type == "MG" ? 1 : -1;
+            price += percentage >= 0 ? sign * price * percentage / 100 : sign * perUnit;
+        }
+        if (std::abs(price * l.quantity - l.total) > 0.01 + 1e-9)
+            problems << QStringLiteral("00423: %1 × %2 != %3").arg(price).arg(l.quantity).arg(l.total);
+    }
+    for (const Summary& r : summaries) {
+        double sum = r.rounding;
+        for (const Line& l : lines)
+            if (l.rate == r.rate && (r.rate != 0 || l.nature == r.nature))
+                sum += l.total;
+        if (std::abs(sum - r.taxable) > 1.0 + 1e-9)
+            problems << QStringLiteral("00422: %1 != %2").arg(r.taxable).arg(sum);
+        const double tax = std::round(r.taxable * r.rate) / 100;
+        if (std::abs(tax - r.tax) > 0.01 + 1e-9)
+            problems << QStringLiteral("00421: %1 != %2").arg(r.tax).arg(tax);
+    }
+    return problems;
+}
+
 QString messageOf(Form form, const InvoiceData& data) {
     try {
         buildDocument(form, data);
@@ -304,10 +386,10 @@ void TestInvoiceDocument::golden_data() {
     QTest::newRow("fpr12_discounts") << Form::FPR12 << with(business(), [](auto& d) {
         setHeader(d, {{"sc_tipo", "SC"},
                       {"sc_perc", "10"},
-                      {"sc_importo", "11,10"},
-                      {"imponibile", "111,00"},
-                      {"imposta", "24,42"},
-                      {"tot_doc", "121,88"}});
+                      {"sc_importo", "13,80"},
+                      {"imponibile", "138,00"},
+                      {"imposta", "30,36"},
+                      {"tot_doc", "151,52"}});
         Record discounted = line("Piastrelle 30x30", "2,00", "50,0000", "90,000", "22");
         discounted.setValue("sc_tipo", "SC");
         discounted.setValue("sc_perc", "10");
@@ -316,7 +398,11 @@ void TestInvoiceDocument::golden_data() {
         surcharged.setValue("sc_tipo", "MG");
         surcharged.setValue("sc_perc", "5");
         surcharged.setValue("sc_importo", "1,00");
-        d.lines = {discounted, surcharged};
+        // An amount without a percentage, on several units: written per unit.
+        Record byAmount = line("Trasporto", "3,00", "10,0000", "27,000", "22");
+        byAmount.setValue("sc_tipo", "SC");
+        byAmount.setValue("sc_importo", "3,00");
+        d.lines = {discounted, surcharged, byAmount};
     });
 
     QTest::newRow("fpr12_rates_and_nature") << Form::FPR12 << with(business(), [](auto& d) {
@@ -412,6 +498,12 @@ void TestInvoiceDocument::golden() {
     }
 
     VERIFY_SCHEMA_VALID(schema::validateBytes(actual, name));
+    // What the schema leaves to the exchange system holds too.
+    QCOMPARE(sdiArithmetic(actual), QStringList());
+    const ReadOutcome read = readFatturaPA(actual);
+    QVERIFY2(read.document, qPrintable(read.error));
+    QCOMPARE(preflight::describe(preflight::checkDocument(*read.document, QDate(2026, 12, 13))),
+             QString());
 }
 
 // Reference groups stored in any order come out in the order the schema fixes;
@@ -531,11 +623,29 @@ void TestInvoiceDocument::elements_data() {
     QTest::newRow("empty cod_dest FPA12")
         << Form::FPA12 << headerChange({{"cod_dest", kNull}})
         << QStringList{"<CodiceDestinatario></CodiceDestinatario>"} << QStringList{};
+    // A PEC address goes only with the code for certified mail; the stored one stays.
     QTest::newRow("cod_dest and pec")
         << Form::FPR12 << headerChange({{"pec", "a@pec.it"}})
-        << QStringList{"<CodiceDestinatario>ABC1234</CodiceDestinatario>",
+        << QStringList{"<CodiceDestinatario>ABC1234</CodiceDestinatario>"}
+        << QStringList{"<PECDestinatario>a@pec.it</PECDestinatario>"};
+    QTest::newRow("pec with the code for certified mail")
+        << Form::FPR12 << headerChange({{"pec", "a@pec.it"}, {"cod_dest", "0000000"}})
+        << QStringList{"<CodiceDestinatario>0000000</CodiceDestinatario>",
                        "<PECDestinatario>a@pec.it</PECDestinatario>"}
         << QStringList{};
+    QTest::newRow("pec without a code")
+        << Form::FPR12 << headerChange({{"pec", "a@pec.it"}, {"cod_dest", ""}})
+        << QStringList{"<CodiceDestinatario>0000000</CodiceDestinatario>",
+                       "<PECDestinatario>a@pec.it</PECDestinatario>"}
+        << QStringList{};
+    QTest::newRow("pec never beside a public administration's code")
+        << Form::FPA12 << headerChange({{"pec", "a@pec.it"}, {"cod_dest", "UFABCD"}})
+        << QStringList{"<CodiceDestinatario>UFABCD</CodiceDestinatario>"}
+        << QStringList{"<PECDestinatario>a@pec.it</PECDestinatario>"};
+    QTest::newRow("customer identifiers and postcode null")
+        << Form::FPR12 << headerChange({{"p_iva", kNull}, {"cod_fis", kNull}, {"cap", kNull}})
+        << QStringList{"<IdFiscaleIVA>", "<CAP></CAP>"}
+        << QStringList{"<IdCodice>09876543210</IdCodice>"};
     QTest::newRow("customer without p_iva FPR12")
         << Form::FPR12 << headerChange({{"p_iva", ""}, {"cod_fis", "RSSMRA80A01F205X"}})
         << QStringList{"<IdFiscaleIVA>", "<CodiceFiscale>RSSMRA80A01F205X</CodiceFiscale>"}
@@ -577,17 +687,35 @@ void TestInvoiceDocument::elements_data() {
         << Form::FPR12 << headerChange({{"sc_tipo", "MG"}, {"sc_perc", "12,5"}})
         << QStringList{"<Tipo>MG</Tipo>", "<Percentuale>12.50</Percentuale>"} << QStringList{};
 
+    // The exchange system reads a percentage on the unit price and an amount per
+    // unit: a line with a percentage carries only that, else the stored whole-line
+    // amount divided by the quantity written.
     QTest::newRow("line discount")
         << Form::FPR12 << lineChange({{"sc_tipo", "SC"}, {"sc_perc", "10"}, {"sc_importo", "1,5"}})
         << QStringList{"<TipoCessionePrestazione>SC</TipoCessionePrestazione>",
                        "<ScontoMaggiorazione>", "<Tipo>SC</Tipo>",
-                       "<Percentuale>10.00</Percentuale>", "<Importo>1.50</Importo>"}
-        << QStringList{};
+                       "<Percentuale>10.00</Percentuale>"}
+        << QStringList{"<Importo>1.50</Importo>"};
     QTest::newRow("line surcharge")
         << Form::FPR12 << lineChange({{"sc_tipo", "MG"}, {"sc_perc", "2,5"}, {"sc_importo", "3"}})
         << QStringList{"<TipoCessionePrestazione>SC</TipoCessionePrestazione>", "<Tipo>MG</Tipo>",
-                       "<Percentuale>2.50</Percentuale>", "<Importo>3.00</Importo>"}
-        << QStringList{};
+                       "<Percentuale>2.50</Percentuale>"}
+        << QStringList{"<Importo>3.00</Importo>"};
+    QTest::newRow("line discount amount per unit")
+        << Form::FPR12
+        << lineChange({{"sc_tipo", "SC"}, {"sc_perc", ""}, {"sc_importo", "10,00"}, {"quantita", "2"}})
+        << QStringList{"<Quantita>2.00</Quantita>", "<Importo>5.00</Importo>"}
+        << QStringList{"<Percentuale>"};
+    QTest::newRow("line discount amount per unit with more decimals")
+        << Form::FPR12
+        << lineChange({{"sc_tipo", "SC"}, {"sc_perc", "0,00"}, {"sc_importo", "10"}, {"quantita", "3"}})
+        << QStringList{"<Importo>3.33333333</Importo>"}
+        << QStringList{"<Percentuale>"};
+    QTest::newRow("line discount amount without quantity")
+        << Form::FPR12
+        << lineChange({{"sc_tipo", "SC"}, {"sc_perc", kNull}, {"sc_importo", "1,5"}, {"quantita", "0"}})
+        << QStringList{"<Importo>1.50</Importo>"}
+        << QStringList{"<Percentuale>", "<Quantita>"};
     QTest::newRow("line discount without amount")
         << Form::FPR12 << lineChange({{"sc_tipo", "SC"}, {"sc_perc", "10,00"}, {"sc_importo", ""}})
         << QStringList{"<ScontoMaggiorazione>", "<Percentuale>10.00</Percentuale>"}
@@ -856,11 +984,8 @@ void TestInvoiceDocument::nullTextsCountAsEmpty() {
 void TestInvoiceDocument::conversionFailures_data() {
     QTest::addColumn<Form>("form");
     QTest::addColumn<Mutation>("change");
-    // Empty: any conversion error; the runtime words the number messages.
+    // The message names the invoice, its line or part, the field and the value.
     QTest::addColumn<QString>("message");
-
-    const QString nullText = "Could not convert variant of type (Null) into type (String)";
-    const QString nullNumber = "Could not convert variant of type (Null) into type (Double)";
     const auto header = [](const char* name, const QVariant& value) {
         return Mutation([=](InvoiceData& d) { d.header.setValue(QLatin1String(name), value); });
     };
@@ -888,52 +1013,71 @@ void TestInvoiceDocument::conversionFailures_data() {
 
     QTest::newRow("id_invio null")
         << Form::FPR12 << header("id_invio", kNull)
-        << "Could not convert variant of type (Null) into type (Integer)";
-    QTest::newRow("capit_soc empty") << Form::FPR12 << companyValue("capit_soc", "") << "";
+        << "Fattura n. 12: il campo \"id_invio\" è vuoto (NULL), serve un numero intero.";
+    QTest::newRow("capit_soc empty")
+        << Form::FPR12 << companyValue("capit_soc", "")
+        << "Fattura n. 12, dati azienda: il campo \"capit_soc\" contiene \"\", che non è un numero.";
     QTest::newRow("capit_soc null")
-        << Form::FPA12 << companyValue("capit_soc", kNull) << nullNumber;
-    QTest::newRow("company name null") << Form::FPR12 << companyValue("rag_soc", kNull) << nullText;
+        << Form::FPA12 << companyValue("capit_soc", kNull)
+        << "Fattura n. 12, dati azienda: il campo \"capit_soc\" è vuoto (NULL), serve un numero.";
+    QTest::newRow("company name null")
+        << Form::FPR12 << companyValue("rag_soc", kNull)
+        << "Fattura n. 12, dati azienda: il campo \"rag_soc\" è vuoto (NULL), serve un testo.";
     QTest::newRow("company telephone null")
-        << Form::FPR12 << companyValue("telefono", kNull) << nullText;
+        << Form::FPR12 << companyValue("telefono", kNull)
+        << "Fattura n. 12, dati azienda: il campo \"telefono\" è vuoto (NULL), serve un testo.";
     QTest::newRow("read-ahead before header lines") << Form::FPR12 << Mutation([](InvoiceData& d) {
         d.company.setValue("telefono", kNull);
         d.company.setValue("capit_soc", kNull);
-    }) << nullNumber;
-    QTest::newRow("customer name null") << Form::FPR12 << header("rag_soc", kNull) << nullText;
+    }) << "Fattura n. 12, dati azienda: il campo \"capit_soc\" è vuoto (NULL), serve un numero.";
+    QTest::newRow("customer name null")
+        << Form::FPR12 << header("rag_soc", kNull)
+        << "Fattura n. 12: il campo \"rag_soc\" è vuoto (NULL), serve un testo.";
     QTest::newRow("data_doc invalid")
-        << Form::FPR12 << header("data_doc", "31/02/2024") << "'31/02/2024' is not a valid date";
-    QTest::newRow("tot_doc not a number") << Form::FPR12 << header("tot_doc", "abc") << "";
+        << Form::FPR12 << header("data_doc", "31/02/2024")
+        << "Fattura n. 12: il campo \"data_doc\" contiene \"31/02/2024\", che non è una data "
+           "gg/mm/aaaa.";
+    QTest::newRow("tot_doc not a number")
+        << Form::FPR12 << header("tot_doc", "abc")
+        << "Fattura n. 12: il campo \"tot_doc\" contiene \"abc\", che non è un numero.";
     QTest::newRow("document discount not a number") << Form::FPR12 << header("sc_perc", "x") << "";
     QTest::newRow("arrot3 converted though bucket 3 unused")
         << Form::FPR12 << header("arrot3", "") << "";
     QTest::newRow("bucket 2 rate when written") << Form::FPR12 << Mutation([](InvoiceData& d) {
         setHeader(d, {{"imponibile2", "1,00"}, {"imposta2", "0,10"}, {"aliquota2", ""}});
     }) << "";
-    QTest::newRow("line total not a number") << Form::FPR12 << lineValue("prezzo_tot", "abc") << "";
+    QTest::newRow("line total not a number")
+        << Form::FPR12 << lineValue("prezzo_tot", "abc")
+        << "Fattura n. 12, riga 1: il campo \"prezzo_tot\" contiene \"abc\", che non è un numero.";
     QTest::newRow("line quantity null")
-        << Form::FPA12 << lineValue("quantita", kNull) << nullNumber;
-    QTest::newRow("line discount percentage empty") << Form::FPR12 << Mutation([](InvoiceData& d) {
+        << Form::FPA12 << lineValue("quantita", kNull)
+        << "Fattura n. 12, riga 1: il campo \"quantita\" è vuoto (NULL), serve un numero.";
+    QTest::newRow("line discount percentage not a number") << Form::FPR12 << Mutation([](InvoiceData& d) {
         d.lines[0].setValue("sc_tipo", "SC");
-        d.lines[0].setValue("sc_perc", "");
+        d.lines[0].setValue("sc_perc", "x");
         d.lines[0].setValue("sc_importo", "1,00");
-    }) << "";
+    }) << "Fattura n. 12, riga 1: il campo \"sc_perc\" contiene \"x\", che non è un numero.";
     QTest::newRow("line discount amount not a number") << Form::FPR12 << Mutation([](InvoiceData& d) {
         d.lines[0].setValue("sc_tipo", "SC");
-        d.lines[0].setValue("sc_perc", "10");
+        d.lines[0].setValue("sc_perc", "");
         d.lines[0].setValue("sc_importo", "1,x");
-    }) << "";
+    }) << "Fattura n. 12, riga 1: il campo \"sc_importo\" contiene \"1,x\", che non è un numero.";
     QTest::newRow("reference date empty") << Form::FPR12 << reference("data", "") << "";
-    QTest::newRow("reference line null") << Form::FPR12 << reference("n_linea", kNull)
-                                         << "Could not convert variant of type (Null) into type "
-                                            "(Integer)";
+    QTest::newRow("reference line null")
+        << Form::FPR12 << reference("n_linea", kNull)
+        << "Fattura n. 12, riferimento: il campo \"n_linea\" è vuoto (NULL), serve un numero intero.";
     QTest::newRow("reference document null")
-        << Form::FPR12 << reference("id_documento", kNull) << nullText;
-    QTest::newRow("n_rate null") << Form::FPR12 << payment("n_rate", kNull)
-                                 << "Could not convert variant of type (Null) into type (Integer)";
+        << Form::FPR12 << reference("id_documento", kNull)
+        << "Fattura n. 12, riferimento: il campo \"id_documento\" è vuoto (NULL), serve un testo.";
+    QTest::newRow("n_rate null")
+        << Form::FPR12 << payment("n_rate", kNull)
+        << "Fattura n. 12: il campo \"n_rate\" è vuoto (NULL), serve un numero intero.";
     QTest::newRow("due date invalid")
-        << Form::FPR12 << payment("scad1", "31/02/24") << "'31/02/24' is not a valid date";
+        << Form::FPR12 << payment("scad1", "31/02/24")
+        << "Fattura n. 12: il campo \"scad1\" contiene \"31/02/24\", che non è una data gg/mm/aa.";
     QTest::newRow("due date half typed")
-        << Form::FPR12 << payment("scad2", "12/__/24") << "'12/__/24' is not a valid date";
+        << Form::FPR12 << payment("scad2", "12/__/24")
+        << "Fattura n. 12: il campo \"scad2\" contiene \"12/__/24\", che non è una data gg/mm/aa.";
 }
 
 void TestInvoiceDocument::conversionFailures() {

@@ -1,5 +1,6 @@
 #include "xml/invoicedocument.h"
 
+#include "amounts/amountrules.h"
 #include "platform/core/errors.h"
 #include "xml/amounttext.h"
 #include "xml/xmlforms.h"
@@ -17,42 +18,20 @@ const QString kSchemaNamespace =
     QStringLiteral("http://ivaservizi.agenziaentrate.gov.it/docs/xsd/fatture/v1.2");
 const QString kSignatureNamespace = QStringLiteral("http://www.w3.org/2000/09/xmldsig#");
 const QString kInstanceNamespace = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+// More instalments than anyone types is a slip of the keyboard, not a plan.
+constexpr int kMaxInstalments = 99;
 
-[[noreturn]] void throwNull(const char* type) {
-    throw ConversionError(
-        QStringLiteral("Could not convert variant of type (Null) into type (%1)").arg(type));
-}
-
-// A text read from a field that has to hold one: a null cannot be read as text.
-QString requiredText(const Record& record, const QString& name) {
-    if (record.isNull(name))
-        throwNull("String");
-    return record.text(name);
+// The company's VAT number names every file: it has to be there.
+QString companyText(const Record& company, const QString& name) {
+    if (company.isNull(name))
+        throw ConversionError(
+            QStringLiteral("Dati azienda: il campo \"%1\" è vuoto (NULL), serve un testo.").arg(name));
+    return company.text(name);
 }
 
 // A text whose null counts as empty.
 QString optionalText(const Record& record, const QString& name) {
     return record.text(name);
-}
-
-QString decimalOf(const Record& record, const QString& name, int decimals) {
-    return xmlforms::FormatXmlDecimal(record.value(name), decimals);
-}
-
-QString dateOf(const Record& record, const QString& name) {
-    return xmlforms::FormatXmlDate(record.value(name));
-}
-
-int integerOf(const Record& record, const QString& name) {
-    if (record.isNull(name))
-        throwNull("Integer");
-    const QVariant value = record.value(name);
-    bool ok = false;
-    const int number = value.toInt(&ok);
-    if (!ok)
-        throw ConversionError(
-            QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
-    return number;
 }
 
 // Leading and trailing blanks (and control characters) removed.
@@ -78,6 +57,19 @@ qint64 centsOf(const QString& xmlDecimal) {
     return digits.toLongLong();
 }
 
+// The amount per unit of a line discount: as many decimals as it needs, two at
+// least and eight at most (the schema's limit), halves away from zero.
+QString perUnitAmount(double perLine, double units) {
+    const long double exact = static_cast<long double>(perLine) / units;
+    const long double scaled = std::round(std::fabs(exact) * 1e8L);
+    QString text = QString::asprintf("%.8Lf", scaled / 1e8L);
+    while (text.endsWith(u'0') && text.indexOf(u'.') < text.size() - 3)
+        text.chop(1);
+    if (exact < 0 && scaled != 0)
+        text.prepend(u'-');
+    return text;
+}
+
 QString formatCents(qint64 cents) {
     const qint64 magnitude = cents < 0 ? -cents : cents;
     return QStringLiteral("%1%2.%3")
@@ -88,7 +80,7 @@ QString formatCents(qint64 cents) {
 
 // A due date typed with the mask "!99/99/00": empty when only the mask is left.
 // A NULL due date (never typed, or imported without one) counts as empty.
-std::optional<QString> dueDateOf(const Record& header, const QString& name) {
+std::optional<QString> dueDateText(const Record& header, const QString& name) {
     const QString text = header.text(name);
     QString typed = text;
     typed.remove(u' ').remove(u'_').remove(u'/');
@@ -123,6 +115,10 @@ public:
         : m_form(form), m_data(data), m_company(data.company), m_header(data.header) {}
 
     QStringList build() {
+        const QString number = m_header.text(QStringLiteral("num_doc")).trimmed();
+        m_invoice = number.isEmpty()
+                        ? QStringLiteral("Fattura (id %1)").arg(m_header.text(QStringLiteral("id_invio")))
+                        : QStringLiteral("Fattura n. %1").arg(number);
         const int idInvio = integerOf(m_header, QStringLiteral("id_invio"));
         readAhead();
         opening();
@@ -146,6 +142,58 @@ public:
 private:
     bool fpr12() const { return m_form == Form::FPR12; }
 
+    // Which invoice, and which part of it, a stored value belongs to.
+    QString owner(const Record& record) const {
+        if (&record == &m_company)
+            return m_invoice + QStringLiteral(", dati azienda");
+        if (&record == &m_header)
+            return m_invoice;
+        if (m_lineNumber > 0)
+            return m_invoice + QStringLiteral(", riga %1").arg(m_lineNumber);
+        return m_invoice + QStringLiteral(", riferimento");
+    }
+    [[noreturn]] void fail(const Record& record, const QString& name, const char* wanted) const {
+        if (record.isNull(name))
+            throw ConversionError(QStringLiteral("%1: il campo \"%2\" è vuoto (NULL), serve %3.")
+                                      .arg(owner(record), name, QLatin1String(wanted)));
+        throw ConversionError(QStringLiteral("%1: il campo \"%2\" contiene \"%3\", che non è %4.")
+                                  .arg(owner(record), name, record.value(name).toString(),
+                                       QLatin1String(wanted)));
+    }
+    QString requiredText(const Record& record, const QString& name) const {
+        if (record.isNull(name))
+            fail(record, name, "un testo");
+        return record.text(name);
+    }
+    QString decimalOf(const Record& record, const QString& name, int decimals) const {
+        try {
+            return xmlforms::FormatXmlDecimal(record.value(name), decimals);
+        } catch (const ConversionError&) {
+            fail(record, name, "un numero");
+        }
+    }
+    QString dateOf(const Record& record, const QString& name) const {
+        try {
+            return xmlforms::FormatXmlDate(record.value(name));
+        } catch (const ConversionError&) {
+            fail(record, name, "una data gg/mm/aaaa");
+        }
+    }
+    int integerOf(const Record& record, const QString& name) const {
+        bool ok = false;
+        const int number = record.isNull(name) ? 0 : record.value(name).toInt(&ok);
+        if (!ok)
+            fail(record, name, "un numero intero");
+        return number;
+    }
+    std::optional<QString> dueDateOf(const Record& record, const QString& name) const {
+        try {
+            return dueDateText(record, name);
+        } catch (const ConversionError&) {
+            fail(record, name, "una data gg/mm/aa");
+        }
+    }
+
     void line(const QString& text) { m_lines.append(text); }
     void element(const QString& tag, const QString& value) {
         m_lines.append(QStringLiteral("<%1>%2</%1>").arg(tag, value));
@@ -153,7 +201,7 @@ private:
     void plain(const QString& tag, const QString& value) { element(tag, escapePlain(value)); }
 
     void readAhead() {
-        const auto escaped = [](const Record& record, const char* name) {
+        const auto escaped = [this](const Record& record, const char* name) {
             return EscapeXmlText(requiredText(record, QLatin1String(name)));
         };
         m_ahead.companyName = escaped(m_company, "rag_soc");
@@ -202,16 +250,16 @@ private:
         const QString recipient = optionalText(m_header, QStringLiteral("cod_dest"));
         // The code is mandatory: "0000000" is the standard's code for a recipient
         // reached by certified e-mail or not registered with the exchange system.
-        if (fpr12() && recipient.isEmpty())
-            line(QStringLiteral("<CodiceDestinatario>0000000</CodiceDestinatario>"));
-        else
-            plain(QStringLiteral("CodiceDestinatario"), recipient);
+        const QString written = fpr12() && recipient.isEmpty() ? QStringLiteral("0000000") : recipient;
+        plain(QStringLiteral("CodiceDestinatario"), written);
         line(QStringLiteral("<ContattiTrasmittente>"));
         plain(QStringLiteral("Telefono"), requiredText(m_company, QStringLiteral("telefono")));
         plain(QStringLiteral("Email"), requiredText(m_company, QStringLiteral("mail")));
         line(QStringLiteral("</ContattiTrasmittente>"));
+        // The exchange system takes a PEC address only with the code "0000000"; any other
+        // code already names the channel, and the stored PEC stays for that case.
         const QString pec = optionalText(m_header, QStringLiteral("pec"));
-        if (!pec.isEmpty())
+        if (!pec.isEmpty() && written == QLatin1String("0000000"))
             plain(QStringLiteral("PECDestinatario"), pec);
         line(QStringLiteral("</DatiTrasmissione>"));
     }
@@ -256,7 +304,7 @@ private:
         line(QStringLiteral("<DatiAnagrafici>"));
         if (fpr12()) {
             const QString country = requiredText(m_header, QStringLiteral("nazione"));
-            const QString vatNumber = requiredText(m_header, QStringLiteral("p_iva"));
+            const QString vatNumber = optionalText(m_header, QStringLiteral("p_iva"));
             // An empty IdCodice is invalid: a customer without a VAT number is
             // identified by its tax code alone.
             if (!vatNumber.isEmpty()) {
@@ -266,7 +314,7 @@ private:
                 line(QStringLiteral("</IdFiscaleIVA>"));
             }
         }
-        const QString taxCode = requiredText(m_header, QStringLiteral("cod_fis"));
+        const QString taxCode = optionalText(m_header, QStringLiteral("cod_fis"));
         if (!taxCode.isEmpty())
             plain(QStringLiteral("CodiceFiscale"), taxCode);
         line(QStringLiteral("<Anagrafica>"));
@@ -275,7 +323,7 @@ private:
         line(QStringLiteral("</DatiAnagrafici>"));
         line(QStringLiteral("<Sede>"));
         element(QStringLiteral("Indirizzo"), m_ahead.customerAddress);
-        plain(QStringLiteral("CAP"), requiredText(m_header, QStringLiteral("cap")));
+        plain(QStringLiteral("CAP"), optionalText(m_header, QStringLiteral("cap")));
         element(QStringLiteral("Comune"), m_ahead.customerTown);
         const QString province = optionalText(m_header, QStringLiteral("prov"));
         if (!province.isEmpty())
@@ -370,17 +418,17 @@ private:
             m_rounding[bucket - 1] = decimalOf(m_header, field("arrot", bucket), 2);
         }
         int counter = 0;
-        for (const Record& row : m_data.lines)
-            detailLine(row, ++counter);
+        for (const Record& row : m_data.lines) {
+            m_lineNumber = ++counter;
+            detailLine(row, counter);
+        }
+        m_lineNumber = 0;
         for (int bucket = 1; bucket <= 4; ++bucket)
             summary(bucket);
         line(QStringLiteral("</DatiBeniServizi>"));
     }
 
-    static QString field(const char* name, int bucket) {
-        const QString base = QLatin1String(name);
-        return bucket == 1 ? base : base + QString::number(bucket);
-    }
+    static QString field(const char* name, int bucket) { return amount::bucketField(name, bucket); }
 
     void detailLine(const Record& row, int counter) {
         const QString rate = decimalOf(row, QStringLiteral("aliquota"), 2);
@@ -409,18 +457,21 @@ private:
             plain(QStringLiteral("UnitaMisura"), unit);
         element(QStringLiteral("PrezzoUnitario"), unitPrice);
         if (!discountType.isEmpty()) {
-            // Rates and amounts need exactly two decimals; the stored text may have any.
-            const QString percentage = decimalOf(row, QStringLiteral("sc_perc"), 2);
-            // The amount is optional: the import leaves it empty when the gross price
-            // is unknown, and the percentage alone describes the discount.
-            const QString amountText = text("sc_importo");
-            const QString amount =
-                amountText.isEmpty() ? QString() : xmlforms::FormatXmlDecimal(amountText, 2);
             line(QStringLiteral("<ScontoMaggiorazione>"));
             plain(QStringLiteral("Tipo"), discountType);
-            element(QStringLiteral("Percentuale"), percentage);
-            if (!amount.isEmpty())
-                element(QStringLiteral("Importo"), amount);
+            // The exchange system applies a percentage to the unit price and an amount
+            // per unit; the stored amount is the whole line's. With a percentage only
+            // the percentage is written, otherwise the amount divided by the quantity.
+            const QString percentage = text("sc_perc");
+            const bool hasPercentage =
+                !percentage.isEmpty() && numberOf(row, QStringLiteral("sc_perc")) != 0;
+            if (hasPercentage) {
+                element(QStringLiteral("Percentuale"), decimalOf(row, QStringLiteral("sc_perc"), 2));
+            } else if (!text("sc_importo").isEmpty()) {
+                const double perLine = numberOf(row, QStringLiteral("sc_importo"));
+                const double units = quantity.toDouble();
+                element(QStringLiteral("Importo"), perUnitAmount(perLine, units > 0 ? units : 1));
+            }
             line(QStringLiteral("</ScontoMaggiorazione>"));
         }
         element(QStringLiteral("PrezzoTotale"), total);
@@ -464,6 +515,11 @@ private:
             tax = decimalOf(m_header, field("imposta", bucket), 2);
         }
         m_paymentCents += centsOf(taxable);
+        // A gift line's value is taxable and its VAT is already in the tax: the
+        // summary declares it, so that it agrees with its lines and with itself.
+        if (bucket <= 3 && !optionalText(m_header, field("tot_omaggio", bucket)).isEmpty())
+            taxable = formatCents(centsOf(taxable) +
+                                  centsOf(decimalOf(m_header, field("tot_omaggio", bucket), 2)));
 
         const QString nature = optionalText(m_header, field("natura", bucket));
         line(QStringLiteral("<DatiRiepilogo>"));
@@ -508,6 +564,12 @@ private:
         if (method != QLatin1String("MP05"))
             return;
         const int instalments = integerOf(m_header, QStringLiteral("n_rate"));
+        if (instalments > kMaxInstalments)
+            throw AppError(QStringLiteral("%1: il campo \"n_rate\" vale %2, più delle %3 rate "
+                                          "ammesse.")
+                               .arg(m_invoice)
+                               .arg(instalments)
+                               .arg(kMaxInstalments));
         line(QStringLiteral("<DatiPagamento>"));
         line(QStringLiteral("<CondizioniPagamento>TP02</CondizioniPagamento>"));
         if (instalments == 0) {
@@ -537,7 +599,17 @@ private:
         line(QStringLiteral("</DatiPagamento>"));
     }
 
+    double numberOf(const Record& record, const QString& name) const {
+        try {
+            return amount::lenientNumber(record.value(name));
+        } catch (const ConversionError&) {
+            fail(record, name, "un numero");
+        }
+    }
+
     Form m_form;
+    QString m_invoice;
+    int m_lineNumber = 0;
     const InvoiceData& m_data;
     const Record& m_company;
     const Record& m_header;
@@ -565,11 +637,79 @@ QString progressive(Form form, int idInvio, const QString& registerCode) {
 
 QString fileName(Form form, const Record& company, int idInvio, const QString& registerCode) {
     return QStringLiteral("IT%1_%2.xml")
-        .arg(requiredText(company, QStringLiteral("p_iva")),
+        .arg(companyText(company, QStringLiteral("p_iva")),
              progressive(form, idInvio, registerCode));
 }
 
+namespace {
+
+// Characters no XML 1.0 document can hold: controls but tab, line feed and
+// carriage return, U+FFFE, U+FFFF and surrogates without their pair.
+std::optional<char16_t> unwritableCharacter(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(c) || (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') ||
+            c == 0xFFFE || c == 0xFFFF)
+            return c;
+    }
+    return std::nullopt;
+}
+
+void scan(QVector<UnwritableValue>& found, const Record& record, std::initializer_list<const char*> names,
+          int line, const QString& where) {
+    for (const char* name : names) {
+        const QString field = QLatin1String(name);
+        if (const auto c = unwritableCharacter(record.text(field)))
+            found.append({line, field,
+                          QStringLiteral("%1, campo \"%2\": carattere U+%3 non ammesso in un file XML")
+                              .arg(where, field,
+                                   QString::number(int(*c), 16).toUpper().rightJustified(4, u'0'))});
+    }
+}
+
+} // namespace
+
+QVector<UnwritableValue> unwritableValues(const InvoiceData& data) {
+    QVector<UnwritableValue> found;
+    scan(found, data.company,
+         {"rag_soc", "indirizzo", "comune", "cap", "prov", "nazione", "cod_fis", "p_iva", "telefono",
+          "mail", "uff_rea", "num_rea", "soc_uni", "stato_liq", "iban"},
+         0, QStringLiteral("Dati azienda"));
+    scan(found, data.header,
+         {"rag_soc", "indirizzo", "comune", "cap", "prov", "nazione", "p_iva", "cod_fis", "cod_dest",
+          "pec", "tipo_doc", "num_doc", "dest_soc", "dest_indir", "dest_comune", "sc_tipo",
+          "mod_pag", "esig_iva", "esig_iva2", "esig_iva3", "esig_iva4", "natura", "natura2",
+          "natura3", "natura4"},
+         0, QStringLiteral("Testata"));
+    for (int i = 0; i < data.lines.size(); ++i)
+        scan(found, data.lines.at(i),
+             {"descrizione", "codice_tipo", "codice_val", "um", "sc_tipo", "ritenuta", "natura",
+              "rif_amm", "categoria", "lotto", "origine"},
+             i + 1, QStringLiteral("Riga %1").arg(i + 1));
+    for (const ReferenceGroup& group : data.references)
+        for (const Record& row : group.rows)
+            scan(found, row, {"tipo", "id_documento", "numero", "cod_comm", "cup", "cig"}, 0,
+                 QStringLiteral("Riferimento %1").arg(group.group.text(QStringLiteral("tipo"))));
+    bool ok = false;
+    const int instalments = data.header.value(QStringLiteral("n_rate")).toInt(&ok);
+    if (ok && instalments > kMaxInstalments)
+        found.append({0, QStringLiteral("n_rate"),
+                      QStringLiteral("Testata, campo \"n_rate\": %1 rate, più delle %2 ammesse")
+                          .arg(instalments)
+                          .arg(kMaxInstalments)});
+    return found;
+}
+
 QStringList buildDocument(Form form, const InvoiceData& data) {
+    // A file that no reader can open is worse than none.
+    const QVector<UnwritableValue> unwritable = unwritableValues(data);
+    if (!unwritable.isEmpty())
+        throw AppError(unwritable.first().message);
     return DocumentBuilder(form, data).build();
 }
 

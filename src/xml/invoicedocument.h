@@ -31,8 +31,19 @@ QString progressive(Form form, int idInvio, const QString& registerCode);
 // "IT" + company p_iva + "_" + progressive + ".xml".
 QString fileName(Form form, const Record& company, int idInvio, const QString& registerCode);
 
+// A stored value that no FatturaPA file can carry, named for the user.
+struct UnwritableValue {
+    int line = 0;  // 1-based line of the invoice, 0 for the header and the rest
+    QString field; // the stored field
+    QString message;
+};
+
+// Text with characters XML cannot hold, and an instalment count nobody types.
+QVector<UnwritableValue> unwritableValues(const InvoiceData& data);
+
 // Every line of the file, in order, without line ends. Throws ConversionError at
-// the first value that cannot be converted; nothing is half-built.
+// the first value that cannot be converted, naming the invoice, line, field and
+// value; AppError for an unwritable value. Nothing is half-built.
 QStringList buildDocument(Form form, const InvoiceData& data);
 
 } // namespace fatturapa

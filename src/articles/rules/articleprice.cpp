@@ -1,5 +1,6 @@
 #include "articles/rules/articleprice.h"
 
+#include "amounts/amountrules.h"
 #include "platform/core/errors.h"
 #include "xml/amounttext.h"
 
@@ -26,9 +27,10 @@ PriceSide recalcPrice(const PriceSide& side) {
     }
     out.amount = amount::formatPicture(discount, kPercentPicture);
     float net;
-    if (side.type == QLatin1String("SC")) {
+    const amount::Adjustment adjustment = amount::adjustmentOf(side.type);
+    if (adjustment == amount::Adjustment::Discount) {
         net = static_cast<float>(*gross - static_cast<double>(discount));
-    } else if (side.type == QLatin1String("MG")) {
+    } else if (adjustment == amount::Adjustment::Markup) {
         net = static_cast<float>(*gross + static_cast<double>(discount));
     } else {
         net = static_cast<float>(*gross);

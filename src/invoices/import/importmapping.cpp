@@ -1,5 +1,6 @@
 #include "invoices/import/importmapping.h"
 
+#include "amounts/amountrules.h"
 #include "data/accountingfields.h"
 #include "platform/core/errors.h"
 #include "platform/core/record.h"
@@ -10,14 +11,10 @@
 namespace accountingimport {
 
 namespace {
-const QString kAmount = QStringLiteral("######0.00");
 const QString kPrice = QStringLiteral("######0.000");
 
 QString amountText(double value) {
-    return amount::formatPicture(value, kAmount);
-}
-QString amountText(float value) {
-    return amount::formatPicture(value, kAmount);
+    return amount::formatAmount(value);
 }
 QString priceText(double value) {
     return amount::formatPicture(value, kPrice);
@@ -31,10 +28,9 @@ QString dateText(const QVariant& value) {
 bool isNull(const QVariant& value) {
     return !value.isValid() || value.isNull();
 }
-// Bucket 1 of the e-invoice header has no suffix, buckets 2 to 4 their number.
+// Buckets counted from 0 here, as the summary's arrays are.
 QString bucketField(const char* name, int bucket) {
-    return bucket == 0 ? QString::fromLatin1(name)
-                       : QString::fromLatin1(name) + QString::number(bucket + 1);
+    return amount::bucketField(name, bucket + 1);
 }
 const QString kEmpty = QString(QLatin1String(""));
 } // namespace

@@ -1,5 +1,6 @@
 #include "invoices/rules/computetotals.h"
 
+#include "amounts/amountrules.h"
 #include "data/diz.h"
 #include "invoices/rules/documenttotals.h"
 #include "platform/core/errors.h"
@@ -10,10 +11,9 @@ namespace {
 QString emptyIfNull(const QString& text) {
     return text.isNull() ? QString(QLatin1String("")) : text;
 }
-// Bucket 1 uses the plain field names, buckets 2 to 4 add their number.
+// Buckets counted from 0 here, as the result's arrays are.
 QString bucketField(const char* name, int bucket) {
-    const QString base = QString::fromLatin1(name);
-    return bucket == 0 ? base : base + QString::number(bucket + 1);
+    return amount::bucketField(name, bucket + 1);
 }
 } // namespace
 
@@ -38,7 +38,8 @@ void ComputeDocumentTotals(TDiz& diz) {
         values.append({line.value(QStringLiteral("quantita")),
                        line.value(QStringLiteral("aliquota")),
                        line.value(QStringLiteral("tipo_cessione")),
-                       line.value(QStringLiteral("prezzo_tot"))});
+                       line.value(QStringLiteral("prezzo_tot")),
+                       line.value(QStringLiteral("natura"))});
     }
 
     const TotalsHeaderInput input{
@@ -46,14 +47,19 @@ void ComputeDocumentTotals(TDiz& diz) {
         header.value(QStringLiteral("sc_tipo")), header.value(QStringLiteral("sc_perc"))};
     const TotalsResult result = computeDocumentTotals(input, values);
 
-    // The rates placed, saved together before anything else.
+    // The rates placed, saved together before anything else. A zero-rate bucket
+    // whose nature is still empty takes the nature of its lines.
     bool anyRate = false;
     for (const QString& slot : result.rateSlots)
         anyRate = anyRate || !slot.isEmpty();
     if (anyRate) {
         header.edit();
-        for (int bucket = 0; bucket < 4; ++bucket)
+        for (int bucket = 0; bucket < 4; ++bucket) {
             header.setValue(bucketField("aliquota", bucket), emptyIfNull(result.rateSlots.at(bucket)));
+            const QString nature = result.slotNatures.at(bucket);
+            if (!nature.isEmpty() && header.text(bucketField("natura", bucket)).isEmpty())
+                header.setValue(bucketField("natura", bucket), nature);
+        }
         header.post();
     }
     if (!result.complete) {

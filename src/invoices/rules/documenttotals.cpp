@@ -1,20 +1,16 @@
 #include "invoices/rules/documenttotals.h"
 
 #include "platform/core/errors.h"
+#include "amounts/amountrules.h"
 #include "xml/amounttext.h"
 
 namespace {
 
-const QString amountPicture = QStringLiteral("######0.00");
+using amount::addSingle;
+using amount::formatAmount;
 
 QString text(const QVariant& value) {
     return value.isNull() ? QString() : value.toString();
-}
-
-bool isGift(const QVariant& tipoCessione) {
-    const QString kind = text(tipoCessione);
-    return kind == QLatin1String("SC") || kind == QLatin1String("AB") ||
-           kind == QLatin1String("PR");
 }
 
 // Header values that are not numbers count 0, without a message. They are read
@@ -29,21 +25,16 @@ float headerNumber(const QVariant& value) {
     }
 }
 
-// A sum held in single precision: the term is added at higher precision, the
-// result rounded once when it is stored.
-void accumulate(float& sum, double term) {
-    sum = static_cast<float>(double(sum) + term);
+// What a slot is compared by: the rate text, and for a zero rate its nature too.
+QString slotKey(const QString& rate, const QString& nature) {
+    return amount::isZeroRateText(rate) ? rate + QChar(0x1F) + nature : rate;
 }
 
-QString formatted(double value) {
-    return amount::formatPicture(value, amountPicture);
-}
-
-// Places the rate in the first empty slot unless an earlier slot already holds
+// Places the key in the first empty slot unless an earlier slot already holds
 // it; the comparison is on the exact text, and the empty text equals an empty slot.
-void placeRate(std::array<QString, 4>& slots, const QString& rate) {
+void placeRate(std::array<QString, 4>& slots, const QString& key) {
     if (slots[0].isEmpty()) {
-        slots[0] = rate;
+        slots[0] = key;
         return;
     }
     for (std::size_t k = 1; k < slots.size(); ++k) {
@@ -51,11 +42,20 @@ void placeRate(std::array<QString, 4>& slots, const QString& rate) {
             continue;
         bool seenBefore = false;
         for (std::size_t j = 0; j < k; ++j)
-            seenBefore = seenBefore || slots[j] == rate;
+            seenBefore = seenBefore || slots[j] == key;
         if (!seenBefore) {
-            slots[k] = rate;
+            slots[k] = key;
             return;
         }
+    }
+}
+
+// Slot keys back to the rate texts and the zero-rate natures.
+void splitKeys(const std::array<QString, 4>& keys, TotalsResult& result) {
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const qsizetype separator = keys[k].indexOf(QChar(0x1F));
+        result.rateSlots[k] = separator < 0 ? keys[k] : keys[k].left(separator);
+        result.slotNatures[k] = separator < 0 ? QString() : keys[k].mid(separator + 1);
     }
 }
 
@@ -64,6 +64,7 @@ void placeRate(std::array<QString, 4>& slots, const QString& rate) {
 TotalsResult computeDocumentTotals(const TotalsHeaderInput& header,
                                    const QVector<TotalsLine>& lines) {
     TotalsResult result;
+    std::array<QString, 4> keys;
     std::array<float, 4> taxable{};    // I1..I4
     std::array<float, 3> giftAmount{}; // GA1..GA3
     std::array<float, 3> giftVat{};    // GV1..GV3
@@ -76,39 +77,41 @@ TotalsResult computeDocumentTotals(const TotalsHeaderInput& header,
             const TotalsLine& line = lines.at(index);
             if (amount::lenientNumber(line.quantita) <= 0)
                 continue;
-            const QString rate = text(line.aliquota);
-            placeRate(result.rateSlots, rate);
-            const bool gift = isGift(line.tipoCessione);
+            const QString key = slotKey(text(line.aliquota), text(line.natura));
+            placeRate(keys, key);
+            const bool gift = amount::isGiftKind(text(line.tipoCessione));
             for (std::size_t k = 0; k < 4; ++k) {
-                if (result.rateSlots[k] != rate)
+                if (keys[k] != key)
                     continue;
                 const double price = amount::lenientNumber(line.prezzoTot);
                 if (k == 3) {
                     // The fourth bucket makes no difference for gift lines.
-                    accumulate(taxable[k], price);
+                    addSingle(taxable[k], price);
                 } else if (gift) {
                     // A gift line adds only its VAT to the bucket's VAT.
-                    accumulate(giftVat[k], price * amount::lenientNumber(line.aliquota) / 100);
-                    accumulate(giftAmount[k], price);
+                    addSingle(giftVat[k], price * amount::lenientNumber(line.aliquota) / 100);
+                    addSingle(giftAmount[k], price);
                 } else {
-                    accumulate(taxable[k], price);
+                    addSingle(taxable[k], price);
                 }
             }
         }
     } catch (const ConversionError& error) {
+        splitKeys(keys, result);
         result.error = error.message();
         result.stopLine = index;
         return result;
     }
+    splitKeys(keys, result);
     result.complete = true;
 
     std::array<float, 4> rates{};
     for (std::size_t k = 0; k < 4; ++k)
         rates[k] = headerNumber(result.rateSlots[k]);
     const float expenses1 = headerNumber(header.spese);
-    const QString discountType = text(header.scTipo);
-    const bool discount = discountType == QLatin1String("SC");
-    const bool markup = discountType == QLatin1String("MG");
+    const amount::Adjustment adjustment = amount::adjustmentOf(text(header.scTipo));
+    const bool discount = adjustment == amount::Adjustment::Discount;
+    const bool markup = adjustment == amount::Adjustment::Markup;
     const float percentage = discount || markup ? headerNumber(header.scPerc) : 0.0f;
     const float expenses2 = headerNumber(header.spese2);
 
@@ -123,19 +126,19 @@ TotalsResult computeDocumentTotals(const TotalsHeaderInput& header,
         if (!(taxable[k] > 0 || giftAmount[k] > 0))
             continue;
         const double vat = double(taxable[k]) * rates[k] / 100 + giftVat[k];
-        result.imponibile[k] = formatted(taxable[k]);
-        result.imposta[k] = formatted(vat);
-        result.totOmaggio[k] = formatted(giftAmount[k]);
-        accumulate(totalVat, vat);
+        result.imponibile[k] = formatAmount(taxable[k]);
+        result.imposta[k] = formatAmount(vat);
+        result.totOmaggio[k] = formatAmount(giftAmount[k]);
+        addSingle(totalVat, vat);
     }
     if (taxable[3] > 0) {
         const double vat = double(taxable[3]) * rates[3] / 100;
-        result.imponibile[3] = formatted(taxable[3]);
-        result.imposta[3] = formatted(vat);
-        accumulate(totalVat, vat);
+        result.imponibile[3] = formatAmount(taxable[3]);
+        result.imposta[3] = formatAmount(vat);
+        addSingle(totalVat, vat);
     }
 
-    result.scImporto = formatted(double(discountAmount[0]) + discountAmount[1] + discountAmount[2]);
+    result.scImporto = formatAmount(double(discountAmount[0]) + discountAmount[1] + discountAmount[2]);
 
     // Each bucket's discount carries that bucket's VAT, as do the expenses.
     const double sign = discount ? -1.0 : 1.0;
@@ -145,6 +148,6 @@ TotalsResult computeDocumentTotals(const TotalsHeaderInput& header,
     const double total = double(taxable[0]) + taxable[1] + taxable[2] + taxable[3] + totalVat +
                          sign * withVat + (1 + double(rates[0]) / 100) * expenses1 +
                          (1 + double(rates[1]) / 100) * expenses2;
-    result.totDoc = formatted(total);
+    result.totDoc = formatAmount(total);
     return result;
 }

@@ -14,6 +14,7 @@
 // One line's stored values; any of them may be null.
 struct TotalsLine {
     QVariant quantita, aliquota, tipoCessione, prezzoTot;
+    QVariant natura; // places a zero-rate line together with its rate
 };
 
 // The header values the totals read.
@@ -23,6 +24,7 @@ struct TotalsHeaderInput {
 
 struct TotalsResult {
     std::array<QString, 4> rateSlots; // slot texts after placement (at the stop, when stopped)
+    std::array<QString, 4> slotNatures; // the lines' nature of each zero-rate slot, else empty
     bool complete = false;            // false when a line stopped the computation
     QString error;                    // the conversion error's message when !complete
     int stopLine = -1;                // index of the line that stopped it, -1 when complete
@@ -32,7 +34,9 @@ struct TotalsResult {
     QString scImporto, totDoc;
 };
 
-// Walks the lines in the order given. Working values are single precision; a
+// Walks the lines in the order given. A line at rate 0 is placed by its rate and
+// its nature together, so that two natures at rate 0 take two buckets; other
+// rates are placed by their text alone. Working values are single precision; a
 // line that cannot be read stops the walk with the rates placed so far.
 TotalsResult computeDocumentTotals(const TotalsHeaderInput& header,
                                    const QVector<TotalsLine>& lines);

@@ -1,5 +1,6 @@
 #include "invoices/rules/linearithmetic.h"
 
+#include "amounts/amountrules.h"
 #include "xml/amounttext.h"
 
 #include <cmath>
@@ -35,8 +36,9 @@ LineRecalc recalcLine(const QString& quantityText, const QString& priceText,
     result.percentage = percentageText;
     const float quantity = strictOrZero(quantityText);
     const float price = strictOrZero(priceText);
-    const bool discount = discountType == QLatin1String("SC");
-    const bool markup = discountType == QLatin1String("MG");
+    const amount::Adjustment adjustment = amount::adjustmentOf(discountType);
+    const bool discount = adjustment == amount::Adjustment::Discount;
+    const bool markup = adjustment == amount::Adjustment::Markup;
     if (!discount && !markup)
         result.percentage = QStringLiteral("0,00");
     const float percentage = strictOrZero(result.percentage);

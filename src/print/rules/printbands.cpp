@@ -1,5 +1,6 @@
 #include "print/rules/printbands.h"
 
+#include "amounts/amountrules.h"
 #include "platform/core/errors.h"
 #include "xml/amounttext.h"
 
@@ -8,12 +9,9 @@ namespace printbands {
 namespace {
 const QString kPicture = QStringLiteral("#####0.00");
 
-// The term is added at higher precision and the sum rounded once when stored,
-// as every single-precision total of the program is. A sum beyond the float
-// range stays infinite and prints "INF" rather than a total missing a term.
-void accumulate(float& sum, double term) {
-    sum = static_cast<float>(double(sum) + term);
-}
+// A sum beyond the float range stays infinite and prints "INF" rather than a
+// total missing a term.
+using amount::addSingle;
 
 float sumOf(const QStringList& texts, bool deleteDots) {
     float sum = 0;
@@ -21,7 +19,7 @@ float sumOf(const QStringList& texts, bool deleteDots) {
         if (deleteDots)
             text.remove(QLatin1Char('.'));
         if (const std::optional<double> value = amount::readStrict(text))
-            accumulate(sum, *value);
+            addSingle(sum, *value);
     }
     return sum;
 }
@@ -57,7 +55,7 @@ PurchaseTotals purchaseTotals(const PurchaseInput& in) {
     const float expenses = sumWithoutDots({in.spese, in.spese2});
     // One expression, rounded once when stored.
     float goods = 0;
-    accumulate(goods, double(discount) + double(taxable) - double(expenses));
+    addSingle(goods, double(discount) + double(taxable) - double(expenses));
     return {totalText(taxable), totalText(vat), totalText(expenses), totalText(goods)};
 }
 
