@@ -262,8 +262,9 @@ private Q_SLOTS:
                                   {"prezzo_unit", "1,00"}, {"prezzo_tot", "5,00"}, {"aliquota", "22"}, {"um", ""},
                                   {"codice_val", ""}, {"sc_tipo", ""}};
         const QVariantMap longLine{{"prog", 1},
-                                   {"descrizione", "LA DESCRIZIONE DELLA FORNITURA PUO' SUPERARE I CENTO CARATTERI CHE "
-                                                   "RAPPRESENTAVANO IL PRECEDENTE LIMITE DIMENSIONALE."},
+                                   {"descrizione", QStringLiteral("LA DESCRIZIONE DELLA FORNITURA PUO' SUPERARE I CENTO "
+                                                                  "CARATTERI CHE RAPPRESENTAVANO IL PRECEDENTE LIMITE "
+                                                                  "DIMENSIONALE.").left(100)},
                                    {"quantita", "5,00"}, {"prezzo_tot", "5,00"}};
         const QVariantMap secondLine{{"prog", 2}, {"descrizione", "FORNITURE VARIE PER UFFICIO"}, {"quantita", "10,00"},
                                      {"prezzo_unit", "2,00"}, {"prezzo_tot", "20,00"}, {"aliquota", "22"}};
@@ -632,10 +633,12 @@ private Q_SLOTS:
         badRate.replace("<AliquotaIVA>22.00</AliquotaIVA>\n      </DettaglioLinee>",
                         "<AliquotaIVA>22</AliquotaIVA>\n      </DettaglioLinee>");
         QTest::newRow("schema error") << "IT01234567890_FPA01.xml" << badRate << true << "" << 409
-                                      << "Controllo dello schema FatturaPA 1.2.2: 1 errori";
+                                      << "Controllo dello schema FatturaPA 1.2.2: 1 errore.";
+        // The official example with the one element the schema refuses taken out.
+        QByteArray taxable = example(QStringLiteral("IT01234567890_FPR02.xml"));
+        taxable.replace("<ContattiTrasmittente/>", "");
         QTest::newRow("SDI check: taxable not the lines' sum")
-            << "IT01234567890_FPR02.xml" << example(QStringLiteral("IT01234567890_FPR02.xml")) << false << "" << 409
-            << "Controlli SDI: ";
+            << "IT01234567890_FPR02.xml" << taxable << false << "" << 409 << "superato.</p>\n<p class=\"esito ko\">Controlli SDI: 1 rilievo.";
         QTest::newRow("private file on the P.A. page")
             << "IT01234567890_FPR01.xml" << example(QStringLiteral("IT01234567890_FPR01.xml")) << true << "" << 409
             << "la pagina P.A. invia solo file FPA12";

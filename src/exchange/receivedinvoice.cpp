@@ -309,10 +309,12 @@ Mapping map(const fatturapa::ReadDocument& document, const QString& fileName, co
             putLine("quantita", amountText(line.quantita));
             putLine("um", line.unitaMisura);
             putLine("prezzo_unit", amountText(line.prezzoUnitario));
-            if (!line.discounts.isEmpty()) {
-                putLine("sc_tipo", line.discounts.first().tipo);
-                putLine("sc_perc", rateText(line.discounts.first().percentuale));
-                putLine("sc_importo", amountText(line.discounts.first().importo));
+            // Every line has the same columns, so that lines go in together.
+            const fatturapa::ReadDiscount discount = line.discounts.value(0);
+            putLine("sc_tipo", discount.tipo);
+            putLine("sc_perc", rateText(discount.percentuale));
+            putLine("sc_importo", amountText(discount.importo));
+            {
                 if (line.discounts.size() > 1)
                     mapping.notes << QStringLiteral("Fattura %1, riga %2: %3 sconti/maggiorazioni, memorizzato solo il primo")
                                          .arg(bodyNumber)

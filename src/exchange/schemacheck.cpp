@@ -34,7 +34,7 @@ xmlParserInputPtr loader(const char* url, const char*, xmlParserCtxtPtr context)
         return nullptr;
     const QByteArray& bytes = resource(kSignatureSchema);
     xmlParserInputBufferPtr buffer =
-        xmlParserInputBufferCreateStatic(bytes.constData(), int(bytes.size()), XML_CHAR_ENCODING_NONE);
+        xmlParserInputBufferCreateMem(bytes.constData(), int(bytes.size()), XML_CHAR_ENCODING_NONE);
     return buffer ? xmlNewIOInputStream(context, buffer, XML_CHAR_ENCODING_NONE) : nullptr;
 }
 
@@ -80,7 +80,7 @@ QStringList validate(const QByteArray& xml) {
     if (!schema) {
         xmlSetStructuredErrorFunc(nullptr, nullptr);
         xmlSetExternalEntityLoader(previous);
-        return {schemaProblem};
+        return QStringList{schemaProblem} + errors;
     }
     // Entities are left as references (no XML_PARSE_NOENT), no DTD is loaded and
     // the network is off, so the file cannot make the check read anything else.

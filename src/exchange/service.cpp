@@ -35,6 +35,10 @@ Page refusal(int status, const QString& title, const QString& why) {
     return {status, html::page(title, QStringLiteral("<p class=\"esito ko\">%1</p>\n").arg(html::escape(why)))};
 }
 
+QString counted(qsizetype n, const char* one, const char* many) {
+    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? one : many);
+}
+
 QString megabytes(qint64 bytes) {
     return QString::number(double(bytes) / (1024 * 1024), 'f', 0) + QStringLiteral(" MB");
 }
@@ -398,13 +402,13 @@ QString examinationBody(const Examination& e, const QString& fileName, const QSt
         body += e.schemaErrors.isEmpty()
                     ? QStringLiteral("<p class=\"esito ok\">Controllo dello schema FatturaPA 1.2.2: superato.</p>\n")
                     : QStringLiteral("<p class=\"esito ko\">%1</p>\n")
-                              .arg(html::escape(QStringLiteral("Controllo dello schema FatturaPA 1.2.2: %1 errori.")
-                                                    .arg(e.schemaErrors.size()))) +
+                              .arg(html::escape(QStringLiteral("Controllo dello schema FatturaPA 1.2.2: %1.")
+                                                    .arg(counted(e.schemaErrors.size(), "errore", "errori")))) +
                           html::list(e.schemaErrors, QStringLiteral("rilievi"));
         body += e.findings.isEmpty()
                     ? QStringLiteral("<p class=\"esito ok\">Controlli SDI: nessun rilievo.</p>\n")
                     : QStringLiteral("<p class=\"esito ko\">%1</p>\n")
-                              .arg(html::escape(QStringLiteral("Controlli SDI: %1 rilievi.").arg(e.findings.size()))) +
+                              .arg(html::escape(QStringLiteral("Controlli SDI: %1.").arg(counted(e.findings.size(), "rilievo", "rilievi")))) +
                           html::list(e.findings, QStringLiteral("rilievi"));
     }
     return body;
