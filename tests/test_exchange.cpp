@@ -1,6 +1,7 @@
 // The local exchange service over real HTTP against a real database: the
 // loading page for received files (official examples, signed copies, several
 // bodies, encodings, hostile files, a second load) and the sending pages.
+#include "app/settingsfile.h"
 #include "exchange/html.h"
 #include "exchange/receivedinvoice.h"
 #include "exchange/service.h"
@@ -14,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -689,6 +691,66 @@ private Q_SLOTS:
         QVERIFY(stale.body.contains(QStringLiteral("è cambiato dopo il controllo")));
         QVERIFY(!QDir(outbox()).exists() || QDir(outbox()).isEmpty(QDir::Files | QDir::Hidden));
         QCOMPARE(count(QStringLiteral("invii")), 0);
+    }
+
+    void settingsFile_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("drop");
+        QTest::newRow("three lines: the default address") << QByteArray("srv\ndb\nA\n") << "http://localhost" << "";
+        QTest::newRow("address on line 4") << QByteArray("srv\ndb\nA\nhttp://localhost:8580\n") << "http://localhost:8580" << "";
+        QTest::newRow("trailing separator and blanks dropped") << QByteArray("srv\ndb\nA\n  http://127.0.0.1:9000/ \r\n")
+                                                                << "http://127.0.0.1:9000" << "";
+        QTest::newRow("empty line 4, drop folder on line 5") << QByteArray("srv\ndb\nA\n\n/srv/pec/uscita\n")
+                                                              << "http://localhost" << "/srv/pec/uscita";
+    }
+    void settingsFile() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, address);
+        QFETCH(QString, drop);
+        const QString path = work.filePath(QStringLiteral("ip.ini"));
+        this->drop(work.path(), QStringLiteral("ip.ini"), content);
+        const std::optional<ConnectionSettings> settings = readConnectionSettings(path);
+        QVERIFY(settings);
+        QCOMPARE(settings->registerCode, QStringLiteral("A"));
+        QCOMPARE(settings->serviceAddress, address);
+        QCOMPARE(settings->dropFolder, drop);
+        const exchange::ServiceSettings service = exchange::ServiceSettings::from(*settings);
+        QCOMPARE(service.server, QStringLiteral("srv"));
+        QCOMPARE(service.database, QStringLiteral("db"));
+        QCOMPARE(service.dropFolder, drop);
+    }
+
+    // The service program reads ip.ini of its folder, answers on line 4's
+    // address and ends with the process it watches.
+    void serviceProgram() {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QTemporaryDir folder;
+        this->drop(folder.path(), QStringLiteral("ip.ini"),
+                   QStringLiteral("127.0.0.1\n%1\nA\nhttp://127.0.0.1:%2\n").arg(kDb).arg(port).toUtf8());
+        QProcess watched;
+        watched.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        QVERIFY(watched.waitForStarted());
+        QProcess program;
+        program.setWorkingDirectory(folder.path());
+        program.start(QStringLiteral(EXCHANGE_PROGRAM), {QStringLiteral("--stop-with"), QString::number(watched.processId())});
+        QVERIFY(program.waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY2_WITH_TIMEOUT((said += program.readAllStandardOutput() + program.readAllStandardError()).contains("in ascolto"),
+                                  said.constData(), 30000);
+        drop(inbox(), QStringLiteral("IT01234567890_FPR01.xml"), example(QStringLiteral("IT01234567890_FPR01.xml")));
+        const http::Reply reply =
+            http::get(QStringLiteral("http://127.0.0.1:%1/Fatt_Acq/read_xml.php?nome_file=IT01234567890_FPR01.xml").arg(port));
+        QVERIFY2(reply.status == 200, qPrintable(verdict(reply)));
+        QCOMPARE(count(QStringLiteral("test_car")), 1);
+        watched.kill();
+        QVERIFY(watched.waitForFinished());
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
     }
 
     // A drop folder given in the settings takes the files instead of "inviate";

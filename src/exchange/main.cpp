@@ -8,11 +8,26 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTextStream>
 #include <QTimer>
 
 #include <cerrno>
 #include <csignal>
+
+namespace {
+// Gone, or ended and not yet collected by its parent (a zombie).
+bool ended(qint64 pid) {
+    if (::kill(pid_t(pid), 0) != 0)
+        return errno == ESRCH;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && text.mid(close + 2, 1) == "Z";
+}
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -64,7 +79,7 @@ int main(int argc, char** argv) {
     QTimer watch;
     if (watched > 0) {
         QObject::connect(&watch, &QTimer::timeout, &app, [watched] {
-            if (::kill(pid_t(watched), 0) != 0 && errno == ESRCH)
+            if (ended(watched))
                 QCoreApplication::quit();
         });
         watch.start(1000);
