@@ -49,7 +49,7 @@ int insertRow(QSqlDatabase& db, const QString& table, const received::Row& row) 
 
 // Lines go in a few multi-row statements: one round trip per hundreds of lines.
 void insertLines(QSqlDatabase& db, int prot, const QVector<received::Row>& lines) {
-    constexpr int kRowsPerStatement = 250;
+    constexpr int kRowsPerStatement = 1000; // 18 values each: well under the 65,535 placeholders of a statement
     for (int from = 0; from < lines.size(); from += kRowsPerStatement) {
         const int to = std::min<int>(int(lines.size()), from + kRowsPerStatement);
         const QStringList columns = QStringList{QStringLiteral("prot_car")} + lines.at(from).columns;

@@ -194,6 +194,17 @@ QSqlDatabase Pages::database() {
     return db;
 }
 
+// The server's column lengths, read again after a minute so that a widened
+// column is used without a restart, and not paid for by every load.
+received::ColumnLengths Pages::columnLengths(QSqlDatabase& db) {
+    QMutexLocker lock(&m_lengthsMutex);
+    if (!m_lengthsRead.isValid() || m_lengthsRead.hasExpired(60000)) {
+        m_lengths = purchasestore::liveColumnLengths(db);
+        m_lengthsRead.start();
+    }
+    return m_lengths;
+}
+
 QString Pages::companyFolder(QSqlDatabase& db) {
     QSqlQuery query = run(db, QStringLiteral("SELECT path FROM azienda ORDER BY codice LIMIT 1"));
     const QString path = query.next() ? query.value(0).toString().trimmed() : QString();
@@ -266,7 +277,7 @@ Page Pages::load(const QString& fileName) {
                                                   "caricato.")
                                        .arg(fileName));
 
-    const received::Mapping mapping = received::map(document, fileName, purchasestore::liveColumnLengths(db));
+    const received::Mapping mapping = received::map(document, fileName, columnLengths(db));
     const purchasestore::Stored stored = purchasestore::store(db, mapping, fileName);
     if (stored.alreadyLoaded)
         return refusal(409, title,

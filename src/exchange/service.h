@@ -1,8 +1,11 @@
 #pragma once
 
 #include "app/settingsfile.h"
+#include "exchange/receivedinvoice.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
+#include <QMutex>
 #include <QHttpServer>
 #include <QObject>
 #include <QSqlDatabase>
@@ -51,10 +54,14 @@ public:
 private:
     QSqlDatabase database();
     QString companyFolder(QSqlDatabase& db);
+    received::ColumnLengths columnLengths(QSqlDatabase& db);
     QString outgoingFolder(const QString& companyFolder) const;
 
     ServiceSettings m_settings;
     QString m_connectionPrefix;
+    QMutex m_lengthsMutex;
+    received::ColumnLengths m_lengths;
+    QElapsedTimer m_lengthsRead;
 };
 
 // The HTTP side: pages are built on worker threads, so one slow load never

@@ -26,8 +26,9 @@ http::Reply wait(QNetworkReply* reply) {
     return out;
 }
 
+// One per thread: a manager serves only the thread it lives in.
 QNetworkAccessManager& manager() {
-    static QNetworkAccessManager instance;
+    thread_local QNetworkAccessManager instance;
     return instance;
 }
 } // namespace
