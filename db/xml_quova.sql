@@ -100,7 +100,8 @@ CREATE TABLE IF NOT EXISTS `testata` (
   `natura4` VARCHAR(4) NULL DEFAULT '',
   PRIMARY KEY (`id_invio`),
   KEY by_file (nome_file),
-  KEY by_sent (inviata)
+  KEY by_sent (inviata),
+  KEY by_number (num_doc, tipo_doc)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 CREATE TABLE IF NOT EXISTS `dettaglio` (
@@ -202,8 +203,8 @@ CREATE TABLE IF NOT EXISTS `test_car` (
   `sc_tipo` VARCHAR(2) NULL DEFAULT '',
   `sc_perc` VARCHAR(4) NULL DEFAULT '',
   `sc_importo` VARCHAR(12) NULL DEFAULT '',
-  `natura` VARCHAR(2) NULL DEFAULT '',
-  `natura2` VARCHAR(2) NULL DEFAULT '',
+  `natura` VARCHAR(4) NULL DEFAULT '',
+  `natura2` VARCHAR(4) NULL DEFAULT '',
   `spese2` VARCHAR(12) NULL DEFAULT '',
   `arrot2` VARCHAR(12) NULL DEFAULT '',
   `normativa` VARCHAR(100) NULL DEFAULT '',
@@ -231,7 +232,7 @@ CREATE TABLE IF NOT EXISTS `dett_car` (
   `aliquota` VARCHAR(6) NULL DEFAULT '',
   `tipo_cessione` VARCHAR(2) NULL DEFAULT '',
   `ritenuta` VARCHAR(2) NULL DEFAULT '',
-  `natura` VARCHAR(2) NULL DEFAULT '',
+  `natura` VARCHAR(4) NULL DEFAULT '',
   `rif_amm` VARCHAR(20) NULL DEFAULT '',
   `row_id` INT NOT NULL AUTO_INCREMENT INVISIBLE,
   PRIMARY KEY (`row_id`),
@@ -296,3 +297,30 @@ CREATE TABLE IF NOT EXISTS `invii` (
   KEY by_file (nome_file),
   KEY by_invoice (id_invio)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- A counter per table that other clients' changes move: the automatic re-read of
+-- a list asks it first and reads the table only when it moved.
+CREATE TABLE IF NOT EXISTS `modifiche` (
+  `tabella` VARCHAR(20) NOT NULL,
+  `versione` BIGINT NOT NULL DEFAULT 0,
+  PRIMARY KEY (`tabella`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+INSERT IGNORE INTO `modifiche` (`tabella`, `versione`) VALUES ('testata', 0), ('test_car', 0), ('dett_car', 0);
+CREATE TRIGGER IF NOT EXISTS `testata_inserita` AFTER INSERT ON `testata` FOR EACH ROW UPDATE `modifiche` SET `versione` = `versione` + 1 WHERE `tabella` = 'testata';
+CREATE TRIGGER IF NOT EXISTS `testata_cambiata` AFTER UPDATE ON `testata` FOR EACH ROW UPDATE `modifiche` SET `versione` = `versione` + 1 WHERE `tabella` = 'testata';
+CREATE TRIGGER IF NOT EXISTS `testata_eliminata` AFTER DELETE ON `testata` FOR EACH ROW UPDATE `modifiche` SET `versione` = `versione` + 1 WHERE `tabella` = 'testata';
+CREATE TRIGGER IF NOT EXISTS `test_car_inserita` AFTER INSERT ON `test_car` FOR EACH ROW UPDATE `modifiche` SET `versione` = `versione` + 1 WHERE `tabella` = 'test_car';
+CREATE TRIGGER IF NOT EXISTS `test_car_cambiata` AFTER UPDATE ON `test_car` FOR EACH ROW UPDATE `modifiche` SET `versione` = `versione` + 1 WHERE `tabella` = 'test_car';
+CREATE TRIGGER IF NOT EXISTS `test_car_eliminata` AFTER DELETE ON `test_car` FOR EACH ROW UPDATE `modifiche` SET `versione` = `versione` + 1 WHERE `tabella` = 'test_car';
+CREATE TRIGGER IF NOT EXISTS `dett_car_inserita` AFTER INSERT ON `dett_car` FOR EACH ROW UPDATE `modifiche` SET `versione` = `versione` + 1 WHERE `tabella` = 'dett_car';
+CREATE TRIGGER IF NOT EXISTS `dett_car_cambiata` AFTER UPDATE ON `dett_car` FOR EACH ROW UPDATE `modifiche` SET `versione` = `versione` + 1 WHERE `tabella` = 'dett_car';
+CREATE TRIGGER IF NOT EXISTS `dett_car_eliminata` AFTER DELETE ON `dett_car` FOR EACH ROW UPDATE `modifiche` SET `versione` = `versione` + 1 WHERE `tabella` = 'dett_car';
+
+-- Upgrades of databases created by earlier versions, safe to run again: they
+-- change column types in place and keep every row.
+-- Nature codes have four characters since 2021 ("N2.1").
+ALTER TABLE `test_car` MODIFY `natura` VARCHAR(4) NULL DEFAULT '', MODIFY `natura2` VARCHAR(4) NULL DEFAULT '';
+ALTER TABLE `dett_car` MODIFY `natura` VARCHAR(4) NULL DEFAULT '';
+-- The import asks for each document whether its number and type are stored.
+CREATE INDEX IF NOT EXISTS by_number ON `testata` (num_doc, tipo_doc);

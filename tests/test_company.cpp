@@ -80,11 +80,32 @@ private Q_SLOTS:
             DBEdit* e = editFor(f);
             QVERIFY2(e, qPrintable(f));
             QCOMPARE(e->text(), diz->AziendaT.text(f));
-            QCOMPARE(e->maxLength(), diz->AziendaT.fieldLength(f));
+            QCOMPARE(e->characterLimit(), diz->AziendaT.fieldLength(f));
         }
         QCOMPARE(window->findChild<DBComboBox*>("DBComboBox2")->currentText(), QStringLiteral("SU"));
         QCOMPARE(window->findChild<DBComboBox*>("DBComboBox1")->currentText(), QStringLiteral("LN"));
-        QCOMPARE(editFor("iban")->maxLength(), 27);
+        QCOMPARE(editFor("iban")->characterLimit(), 27);
+    }
+
+    // The limit counts characters as the server does: a character outside the
+    // basic plane at the limit is kept whole, and one more is refused.
+    void theLimitCountsCharacters() {
+        DBEdit* cap = editFor("cap");
+        QCOMPARE(cap->characterLimit(), 5);
+        cap->setFocus();
+        cap->selectAll();
+        const auto type = [cap](const QString& text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+            QApplication::sendEvent(cap, &press);
+        };
+        type("123");
+        type(QString::fromUtf8("\xF0\x9F\x98\x80"));
+        type(QString::fromUtf8("\xF0\x9F\x98\x80"));
+        type("9");
+        QCOMPARE(cap->text(), QString::fromUtf8("123\xF0\x9F\x98\x80\xF0\x9F\x98\x80"));
+        diz->AziendaT.post();
+        QCOMPARE(testdb::scalar(kDb, "select cap from azienda").toString(),
+                 QString::fromUtf8("123\xF0\x9F\x98\x80\xF0\x9F\x98\x80"));
     }
 
     void navigatorHasExactlyEditPostCancelRefresh() {

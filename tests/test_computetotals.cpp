@@ -17,7 +17,8 @@ class TestComputeTotals : public QObject {
     int newInvoice(const QList<QStringList>& lines) {
         diz->Testata.append();
         diz->Testata.post();
-        for (const QStringList& l : lines) { // quantita, aliquota, prezzo_tot, tipo_cessione, natura
+        for (const QStringList& l :
+             lines) { // quantita, aliquota, prezzo_tot, tipo_cessione, natura
             diz->Detta.append();
             diz->Detta.setValue("quantita", l.at(0));
             diz->Detta.setValue("aliquota", l.at(1));
@@ -73,7 +74,8 @@ private Q_SLOTS:
     // A zero-rate bucket takes the nature of its lines when its own is empty, and
     // keeps one the user chose.
     void zeroRateBucketsTakeTheirLinesNature() {
-        const int id = newInvoice({{"1", "22", "100,000"}, {"1", "0", "40,000", "", "N4"},
+        const int id = newInvoice({{"1", "22", "100,000"},
+                                   {"1", "0", "40,000", "", "N4"},
                                    {"1", "0", "10,000", "", "N2.1"}});
         diz->Testata.edit();
         diz->Testata.setValue("natura3", "N3.5");

@@ -6,6 +6,7 @@
 #include "support/testdb.h"
 
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -337,12 +338,65 @@ private Q_SLOTS:
         QCOMPARE(d.text(field), QStringLiteral("IN CORSO")); // and the current row stays current
     }
 
+    // The automatic re-read reads nothing while the table's change counter stands
+    // still, and reads another client's change as soon as it moves.
+    void anUnchangedTableIsNotReadAgain() {
+        Dataset& t = diz->Testata;
+        testdb::exec(kDb, "insert into testata (rag_soc) values ('PRIMA')");
+        t.autoRefreshTick();
+        QCOMPARE(t.recordCount(), 1);
+        // A change hidden from the counter is not seen: the table was not read.
+        testdb::exec(kDb, "update testata set rag_soc='NASCOSTA'");
+        testdb::exec(kDb, "update modifiche set versione=versione-1 where tabella='testata'");
+        t.autoRefreshTick();
+        QCOMPARE(t.text("rag_soc"), QStringLiteral("PRIMA"));
+        testdb::exec(kDb, "insert into testata (rag_soc) values ('DOPO')");
+        t.autoRefreshTick();
+        QCOMPARE(t.recordCount(), 2);
+        QCOMPARE(t.text("rag_soc"), QStringLiteral("NASCOSTA"));
+    }
+
+    // The server drops the program's link (as a restart does): a read is made again
+    // on a link opened in place; a save says so and keeps the edit, and saving
+    // again stores it.
+    void aDroppedLinkIsOpenedAgainKeepingTheEdit() {
+        const auto dropLink = [&] {
+            QSqlQuery id(diz->xml_conn.qtDatabase());
+            QVERIFY(id.exec("SELECT CONNECTION_ID()") && id.next());
+            testdb::exec(kDb, "KILL CONNECTION " + id.value(0).toString());
+        };
+        Dataset& t = diz->Testata;
+        testdb::exec(kDb, "insert into testata (rag_soc) values ('PRIMA')");
+        t.refresh();
+        dropLink();
+        t.refresh();
+        QCOMPARE(t.text("rag_soc"), QStringLiteral("PRIMA"));
+
+        t.edit();
+        t.setValue("rag_soc", QStringLiteral("SCRITTA"));
+        dropLink();
+        QString message;
+        try {
+            t.post();
+        } catch (const DatabaseError& error) {
+            message = error.message();
+        }
+        QVERIFY2(message.startsWith("Il collegamento con il server 127.0.0.1 si era interrotto ed è "
+                                    "stato ripristinato"),
+                 qPrintable(message));
+        QCOMPARE(t.state(), Dataset::State::Edit);
+        QCOMPARE(t.text("rag_soc"), QStringLiteral("SCRITTA"));
+        t.post();
+        QCOMPARE(testdb::scalar(kDb, "select rag_soc from testata").toString(), QStringLiteral("SCRITTA"));
+    }
+
     void failedRereadSwitchesTheTimerOffAndReports() {
         QStringList reported;
         errorsink::setReporter([&](const QString& m) { reported << m; });
         Dataset& t = diz->Testata;
         testdb::exec(kDb, "drop table dettaglio");
         testdb::exec(kDb, "rename table testata to testata_old");
+        testdb::exec(kDb, "insert into testata_old (rag_soc) values ('MOSSA')"); // moves the counter
         t.autoRefreshTick();
         QCOMPARE(reported.size(), 1);
         QVERIFY2(reported.first().contains("testata"), qPrintable(reported.first()));

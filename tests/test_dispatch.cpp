@@ -4,6 +4,7 @@
 #include "invoices/gui/dispatch.h"
 #include "invoices/gui/elenco_fatt.h"
 #include "platform/core/errors.h"
+#include "support/fixtures.h"
 #include "support/recordingdialogs.h"
 #include "support/testdb.h"
 
@@ -36,11 +37,11 @@ class TestDispatch : public QObject {
     std::unique_ptr<RecordingUrlOpener> browser;
     QWidget owner;
 
-    // Stored in the order given, which need not be the order of the ids.
-    void store(const Headers& headers) {
+    // Stored in the order given, which need not be the order of the ids; each one
+    // an invoice the exchange system accepts.
+    void store(const Headers& headers, const QString& recipient = QStringLiteral("ABC1234")) {
         for (const Header& h : headers)
-            testdb::exec(kDb, "insert into testata (id_invio, nome_file, inviata) values (?, ?, ?)",
-                         {h.id, h.name, h.sent});
+            fixtures::storeSendableInvoice(kDb, h.id, h.name, h.sent, recipient);
         diz->Testata.refresh();
     }
     // The message of what stopped the call; empty when nothing did.
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void init() {
         diz.reset();
         testdb::createInvoicingDatabase(kDb);
+        fixtures::storeCompany(kDb);
         diz = std::make_unique<TDiz>();
         diz->login("127.0.0.1", kDb);
         boxes = std::make_unique<RecordingDialogs>();
@@ -119,12 +121,13 @@ private Q_SLOTS:
         QFETCH(QStringList, questions);
         QFETCH(QStringList, messages);
         QFETCH(bool, stops);
-        store({{7, "IT01234567890_P0007.xml", 0}, {42, name, sent}});
+        store({{7, "IT01234567890_P0007.xml", 0}, {42, name, sent}},
+              publicAdministration ? QStringLiteral("UFABCD") : QStringLiteral("ABC1234"));
         QVERIFY(diz->Testata.locate({"id_invio"}, {42}));
         boxes->answers = {answer};
 
         const QString stop =
-            stopOf([&] { dispatch::sendCurrent(*diz, &owner, publicAdministration); });
+            stopOf([&] { dispatch::sendCurrent(*diz, &owner, publicAdministration, "A"); });
 
         QCOMPARE(browser->opened, opened);
         QCOMPARE(boxes->questions, questions);
@@ -177,7 +180,7 @@ private Q_SLOTS:
             kDb, "select group_concat(coalesce(inviata, 'n') order by id_invio) from testata");
         boxes->answers = {answer};
 
-        const QString stop = stopOf([&] { dispatch::sendUnsent(*diz, &owner); });
+        const QString stop = stopOf([&] { dispatch::sendUnsent(*diz, &owner, "A"); });
 
         QCOMPARE(browser->opened, opened);
         QCOMPARE(boxes->questions, QStringList{kConfirmAll});
@@ -210,6 +213,8 @@ private Q_SLOTS:
                                      << QStringList{address(kPrivate, 2)} << 0;
         QTest::newRow("Invio P.A.") << "BitBtn21" << QVariant("F3.xml")
                                     << QStringList{address(kPublic, 2)} << 0;
+        QTest::newRow("Invio P.A. with a private recipient code")
+            << "BitBtn21" << QVariant("F3.xml") << QStringList{} << 0;
         QTest::newRow("Invio Fatture al SDI")
             << "BitBtn19" << QVariant("F3.xml")
             << QStringList{address(kPrivate, 2), address(kPrivate, 3)} << 0;
@@ -222,7 +227,8 @@ private Q_SLOTS:
         QFETCH(QStringList, opened);
         QFETCH(int, errors);
         TElenco_Fatt window(*diz);
-        store({{1, "F1.xml", 1}, {2, "F2.xml", 0}, {3, missingName, 0}});
+        store({{1, "F1.xml", 1}, {2, "F2.xml", 0}, {3, missingName, 0}},
+              QString(QTest::currentDataTag()) == "Invio P.A." ? "UFABCD" : "ABC1234");
         QVERIFY(diz->Testata.locate({"id_invio"}, {2}));
         boxes->answers = {true};
 
@@ -234,6 +240,66 @@ private Q_SLOTS:
             QVERIFY2(boxes->errors.first().contains(QRegularExpression(QStringLiteral("\\b3\\b"))),
                      qPrintable(boxes->errors.first()));
         QCOMPARE(diz->Testata.recordCount(), 3);
+        if (opened.isEmpty())
+            QVERIFY2(boxes->messages.value(0).contains("(SDI: 00427)"),
+                     qPrintable(boxes->messages.join('\n')));
+    }
+
+    // A plain "N2" on a zero-rate line, refused by the exchange system since 2021:
+    // the XML button lists it and writes nothing on No, the single sending refuses
+    // with the list, the batch names it and sends the rest.
+    void whatTheExchangeWouldRefuseDoesNotLeave() {
+        QTemporaryDir folder;
+        testdb::exec(kDb, "update azienda set path=?", {folder.path() + "/"});
+        store({{1, "F1.xml", 0}, {2, "F2.xml", 0}, {3, "F3.xml", 0}});
+        testdb::exec(kDb, "update dettaglio set aliquota='0', natura='N2' where id_invio=2");
+        testdb::exec(kDb, "update testata set aliquota='0', natura='N2', imposta='0,00', "
+                          "tot_doc='100,00' where id_invio=2");
+        diz->AziendaT.refresh();
+        diz->Testata.refresh();
+        TElenco_Fatt window(*diz);
+        window.setWindowTitle("A");
+        QVERIFY(diz->Testata.locate({"id_invio"}, {2}));
+        const auto click = [&](const char* name) { window.findChild<QPushButton*>(name)->click(); };
+
+        boxes->answers = {false};
+        click("BitBtn4");
+        QCOMPARE(boxes->questions.size(), 1);
+        QVERIFY2(boxes->questions[0].contains("Riga 1: Natura N2 non più ammessa dal 2021") &&
+                     boxes->questions[0].contains("(SDI: 00445)") &&
+                     boxes->questions[0].endsWith("Scrivere comunque il file?"),
+                 qPrintable(boxes->questions[0]));
+        QVERIFY(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+        QCOMPARE(testdb::scalar(kDb, "select nome_file from testata where id_invio=2").toString(),
+                 QStringLiteral("F2.xml"));
+
+        boxes->clear();
+        click("BitBtn5");
+        QCOMPARE(browser->opened, QStringList());
+        QCOMPARE(boxes->questions, QStringList());
+        QVERIFY2(boxes->messages.value(0).startsWith("Fattura n. 2 non viene inviata") &&
+                     boxes->messages.value(0).contains("(SDI: 00445)"),
+                 qPrintable(boxes->messages.join('\n')));
+
+        boxes->clear();
+        boxes->answers = {true};
+        click("BitBtn19");
+        QCOMPARE(browser->opened,
+                 (QStringList{kPrivate + "F1.xml&n_invio=1", kPrivate + "F3.xml&n_invio=3"}));
+        QCOMPARE(boxes->messages.size(), 1);
+        QVERIFY2(boxes->messages[0].contains("Fattura n. 2:\nRiga 1: Natura N2") &&
+                     !boxes->messages[0].contains("Fattura n. 1") &&
+                     !boxes->messages[0].contains("Fattura n. 3"),
+                 qPrintable(boxes->messages[0]));
+
+        // Insisting writes the file all the same.
+        QVERIFY(diz->Testata.locate({"id_invio"}, {2}));
+        boxes->clear();
+        boxes->answers = {true};
+        click("BitBtn4");
+        QCOMPARE(boxes->errors, QStringList());
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+                 QStringList{"IT01234567890_00002.xml"});
     }
 };
 

@@ -3,6 +3,7 @@
 // database, with the XML files written into a company folder of the test's own.
 #include "data/diz.h"
 #include "invoices/gui/elenco_fatt.h"
+#include "invoices/import/importinvoices.h"
 #include "invoices/import/importmapping.h"
 #include "platform/core/record.h"
 #include "support/recordingdialogs.h"
@@ -263,6 +264,21 @@ private Q_SLOTS:
         QCOMPARE(numbers(), QStringList{"15I TD01"});
         QCOMPARE(count("dettaglio"), 2);
         QCOMPARE(files().size(), 1);
+    }
+
+    // A file the exchange system would refuse is written as before and named, with
+    // its findings, when the run ends; the others are not mentioned.
+    void filesTheExchangeWouldRefuseAreNamed() {
+        addLine(addDocument({{"num_doc", 15}}));
+        addLine(addDocument({{"num_doc", 16}, {"cod_destinatario", "ABC12"}}));
+        runImport();
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(files().size(), 2);
+        QCOMPARE(boxes.messages.size(), 1);
+        QVERIFY2(boxes.messages[0].contains("Fattura n. 16I:\nCodice destinatario \"ABC12\" di 5 "
+                                            "caratteri: per FPR12 ne servono 7 (SDI: 00427)") &&
+                     !boxes.messages[0].contains("Fattura n. 15I"),
+                 qPrintable(boxes.messages[0]));
     }
 
     // Only a header of the same number and type, exactly, marks a document as imported.
@@ -528,24 +544,27 @@ private Q_SLOTS:
         QTest::newRow("null unit and texts read empty")
             << QVariantMap{{"um", kNull}, {"categoria", kNull}}
             << QStringList{"2,00", "", "10,000", "", "", "", "20,000", "22"} << true;
-        // A line of no value leaves bucket 1 without an amount, which the writer refuses.
+        // A line of no value is followed by an ordinary one, so that the invoice has an
+        // amount and its file is written.
         QTest::newRow("failed line values import as 0")
             << QVariantMap{{"sc_3", kNull}}
-            << QStringList{"2,00", "PZ", "0,000", "", "", "", "0,000", "22"} << false;
+            << QStringList{"2,00", "PZ", "0,000", "", "", "", "0,000", "22"} << true;
         QTest::newRow("null gross price: discount shown without its amount")
             << QVariantMap{{"pr_lordo", kNull}, {"sc_1", 10}}
-            << QStringList{"2,00", "PZ", "0,000", "10,00", "SC", "", "0,000", "22"} << false;
+            << QStringList{"2,00", "PZ", "0,000", "10,00", "SC", "", "0,000", "22"} << true;
     }
     void lineFields() {
         QFETCH(QVariantMap, line);
         QFETCH(QStringList, expected);
         QFETCH(bool, fileWritten);
-        addLine(addDocument({{"num_doc", 15}}), line);
+        const int document = addDocument({{"num_doc", 15}});
+        addLine(document, line);
+        addLine(document);
         runImport();
         QCOMPARE(boxes.errors.isEmpty(), fileWritten);
         QCOMPARE(files().size(), fileWritten ? 1 : 0);
         const QList<QVariantMap> lines = linesOf("15I");
-        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.size(), 2);
         QStringList got;
         for (const char* f : {"quantita", "um", "prezzo_unit", "sc_perc", "sc_tipo", "sc_importo",
                               "prezzo_tot", "aliquota"})
@@ -600,13 +619,19 @@ private Q_SLOTS:
         QCOMPARE(header("9D").value("tipo_doc").toString(), QString("TD24"));
     }
 
-    void deferredInvoiceWithoutNotesGetsAHeaderAlone() {
+    // Without notes there is nothing to bill: no file can be written, so nothing
+    // stays, and every run names it again.
+    void deferredInvoiceWithoutNotesIsNamedAndLeavesNothing() {
         addLine(addDocument({{"reg_doc", "FD"}, {"num_doc", 9}}));
-        runImport();
-        QCOMPARE(numbers(), QStringList{"9D TD24"});
-        QCOMPARE(count("dettaglio"), 0);
-        runImport();
-        QCOMPARE(numbers(), QStringList{"9D TD24"});
+        for (int run = 0; run < 2; ++run) {
+            runImport();
+            QCOMPARE(numbers(), QStringList());
+            QCOMPARE(count("dettaglio"), 0);
+            QCOMPARE(boxes.messages.size(), 1);
+            QVERIFY2(boxes.messages[0].contains("0 fatture importate") &&
+                         boxes.messages[0].contains("\nFD 9: Fattura n. 9D: il campo \"imponibile\""),
+                     qPrintable(boxes.messages[0]));
+        }
     }
 
     // ------------------------------------------------------------ summary and file
@@ -653,33 +678,45 @@ private Q_SLOTS:
                       "' ', if(t.nome_file='', '-', 'file')) from testata t order by t.id_invio");
     }
 
-    void failureEndsTheRun_data() {
+    // A document that fails leaves no trace and is named with its reason; the run
+    // goes on, and the next run, the fault mended, imports it.
+    void aFailedDocumentLeavesNothingAndTheRunGoesOn_data() {
         using Change = std::function<void(int second)>;
         QTest::addColumn<QString>("registerCode");
         QTest::addColumn<Change>("breakIt");
         QTest::addColumn<Change>("mendIt");
-        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("named");
         QTest::addColumn<QStringList>("afterFailure");
         QTest::addColumn<QStringList>("afterRerun");
         const auto accounting = [](const char* sql) {
             return Change([sql](int second) { testdb::exec(kAcc, sql, {second}); });
         };
-        QTest::newRow("line with a null rate: header posted, skipped by the next run")
+        QTest::newRow("line with a null rate")
             << "A" << accounting("update dettag set aliquota=NULL where prot_testa=?")
             << accounting("update dettag set aliquota=10 where prot_testa=?")
-            << "Could not convert variant of type (Null) into type (Double)"
-            << QStringList{"1I 1 file", "2I 0 -"}
-            << QStringList{"1I 1 file", "2I 0 -", "3I 1 file"};
-        QTest::newRow("null discount bucket: nothing of the document written")
+            << "FV 2: Could not convert variant of type (Null) into type (Double)"
+            << QStringList{"1I 1 file", "3I 1 file"}
+            << QStringList{"1I 1 file", "3I 1 file", "2I 3 file"};
+        QTest::newRow("the server refuses the third line")
+            << "A" << Change([](int) {
+                   testdb::exec(kDb, "create trigger refuse_third before insert on dettaglio for each row "
+                                     "begin if new.prog = 3 then signal sqlstate '45000' set "
+                                     "message_text = 'riga rifiutata'; end if; end");
+               })
+            << Change([](int) { testdb::exec(kDb, "drop trigger refuse_third"); })
+            << "FV 2: " << QStringList{"1I 1 file", "3I 1 file"}
+            << QStringList{"1I 1 file", "3I 1 file", "2I 3 file"};
+        QTest::newRow("null discount bucket")
             << "A" << accounting("update testata set val_sconto5=NULL where protocollo=?")
             << accounting("update testata set val_sconto5=0 where protocollo=?")
-            << "Could not convert variant of type (Null) into type (Double)"
-            << QStringList{"1I 1 file"} << QStringList{"1I 1 file", "2I 2 file", "3I 1 file"};
+            << "FV 2: Could not convert variant of type (Null) into type (Double)"
+            << QStringList{"1I 1 file", "3I 1 file"}
+            << QStringList{"1I 1 file", "3I 1 file", "2I 3 file"};
         QTest::newRow("company folder missing") << "A" << Change([this](int) {
             testdb::exec(kDb, "update azienda set path=?", {folderPath() + "manca/"});
         }) << Change([this](int) {
             testdb::exec(kDb, "update azienda set path=?", {folderPath()});
-        }) << "manca" << QStringList{"1I 1 -"} << QStringList{"1I 1 -", "2I 2 file", "3I 1 file"};
+        }) << "manca/" << QStringList{} << QStringList{"1I 1 file", "2I 3 file", "3I 1 file"};
         // Stored cut to 10 characters it would be imported again at every run.
         QTest::newRow("number longer than its column: left out, the rest imported")
             << "B"
@@ -687,29 +724,32 @@ private Q_SLOTS:
             << accounting("update testata set num_doc=2 where protocollo=?")
             << "Documenti non importati, numero oltre 10 caratteri: NI 123456 /B"
             << QStringList{"1 /BI 1 file", "3 /BI 1 file"}
-            << QStringList{"1 /BI 1 file", "3 /BI 1 file", "NI 2 /B 2 file"};
+            << QStringList{"1 /BI 1 file", "3 /BI 1 file", "NI 2 /B 3 file"};
     }
-    void failureEndsTheRun() {
+    void aFailedDocumentLeavesNothingAndTheRunGoesOn() {
         QFETCH(QString, registerCode);
         QFETCH(std::function<void(int)>, breakIt);
         QFETCH(std::function<void(int)>, mendIt);
-        QFETCH(QString, error);
+        QFETCH(QString, named);
         QFETCH(QStringList, afterFailure);
         QFETCH(QStringList, afterRerun);
         addLine(addDocument({{"num_doc", 1}}));
         const int second = addDocument({{"num_doc", 2}});
-        addLine(second);
-        addLine(second);
+        for (int i = 0; i < 3; ++i)
+            addLine(second);
         addLine(addDocument({{"num_doc", 3}}));
         breakIt(second);
         diz->AziendaT.refresh();
 
         runImport("31/12/25", registerCode);
-        QCOMPARE(boxes.errors.size(), 1);
-        QVERIFY2(boxes.errors.first().contains(error), qPrintable(boxes.errors.first()));
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(boxes.messages.size(), 1);
+        QVERIFY2(boxes.messages.first().contains(named), qPrintable(boxes.messages.first()));
         QCOMPARE(imported(), afterFailure);
+        QCOMPARE(files().size(), int(afterFailure.size()));
         QVERIFY(!diz->Testata.isEditing());
         QVERIFY(!diz->Detta.isEditing());
+        QCOMPARE(diz->Testata.recordCount(), int(afterFailure.size()));
 
         mendIt(second);
         diz->AziendaT.refresh();
@@ -717,6 +757,45 @@ private Q_SLOTS:
         QCOMPARE(boxes.errors, QStringList());
         QCOMPARE(imported(), afterRerun);
         QCOMPARE(files().size(), int(afterRerun.filter(" file").size()));
+    }
+
+    // The accounting link dropped by the server (a restart) is opened afresh by the
+    // next run, without restarting the program.
+    void theNextRunOpensTheAccountingLinkAfresh() {
+        addLine(addDocument({{"num_doc", 1}}));
+        runImport();
+        QSqlQuery id(diz->Dati.qtDatabase());
+        QVERIFY(id.exec("SELECT CONNECTION_ID()") && id.next());
+        testdb::exec(kAcc, "KILL CONNECTION " + id.value(0).toString());
+        addLine(addDocument({{"num_doc", 2}}));
+        runImport();
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(imported(), (QStringList{"1I 1 file", "2I 1 file"}));
+    }
+
+    // "Annulla" between two documents: what is done stays done, the rest waits.
+    void cancellingKeepsWhatIsDone() {
+        for (int n = 1; n <= 3; ++n)
+            addLine(addDocument({{"num_doc", n}}));
+        struct StopAfterFirst : ImportProgress {
+            QList<int> seen;
+            bool advance(int done, int total) override {
+                seen << done * 10 + total;
+                return done < 1;
+            }
+        } stop;
+        diz->Testata.refresh();
+        const ImportOutcome outcome = ImportAccountingInvoices(*diz, "A", "31/12/25", &stop);
+        QVERIFY(outcome.cancelled);
+        QCOMPARE(outcome.imported, 1);
+        QCOMPARE(stop.seen, (QList<int>{3, 13, 33}));
+        QCOMPARE(imported(), QStringList{"1I 1 file"});
+        QVERIFY(describeImport(outcome).startsWith("Importazione interrotta: 1 fatture importate"));
+        runImport();
+        QCOMPARE(imported(), (QStringList{"1I 1 file", "2I 1 file", "3I 1 file"}));
+        QVERIFY2(boxes.messages.value(0).startsWith(
+                     "Importazione terminata: 2 fatture importate con il loro file, 1 già presenti"),
+                 qPrintable(boxes.messages.value(0)));
     }
 };
 

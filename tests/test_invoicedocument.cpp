@@ -178,9 +178,15 @@ QByteArray fileBytes(const QStringList& lines) {
 // summary's taxable amount from its lines (00422) and its tax from its taxable
 // amount (00421). Returns what does not agree.
 QStringList sdiArithmetic(const QByteArray& file) {
-    struct Line { double unit = 0, quantity = 1, total = 0, rate = 0; QString nature;
-                  QVector<std::tuple<QString, double, double>> discounts; };
-    struct Summary { double rate = 0, taxable = 0, tax = 0, rounding = 0; QString nature; };
+    struct Line {
+        double unit = 0, quantity = 1, total = 0, rate = 0;
+        QString nature;
+        QVector<std::tuple<QString, double, double>> discounts;
+    };
+    struct Summary {
+        double rate = 0, taxable = 0, tax = 0, rounding = 0;
+        QString nature;
+    };
     QVector<Line> lines;
     QVector<Summary> summaries;
     QXmlStreamReader xml(file);
@@ -215,18 +221,28 @@ QStringList sdiArithmetic(const QByteArray& file) {
         }
         if (section == "DettaglioLinee" && !lines.isEmpty()) {
             Line& l = lines.last();
-            if (name == "PrezzoUnitario") l.unit = xml.readElementText().toDouble();
-            else if (name == "Quantita") l.quantity = xml.readElementText().toDouble();
-            else if (name == "PrezzoTotale") l.total = xml.readElementText().toDouble();
-            else if (name == "AliquotaIVA") l.rate = xml.readElementText().toDouble();
-            else if (name == "Natura") l.nature = xml.readElementText();
+            if (name == "PrezzoUnitario")
+                l.unit = xml.readElementText().toDouble();
+            else if (name == "Quantita")
+                l.quantity = xml.readElementText().toDouble();
+            else if (name == "PrezzoTotale")
+                l.total = xml.readElementText().toDouble();
+            else if (name == "AliquotaIVA")
+                l.rate = xml.readElementText().toDouble();
+            else if (name == "Natura")
+                l.nature = xml.readElementText();
         } else if (section == "DatiRiepilogo" && !summaries.isEmpty()) {
             Summary& r = summaries.last();
-            if (name == "AliquotaIVA") r.rate = xml.readElementText().toDouble();
-            else if (name == "ImponibileImporto") r.taxable = xml.readElementText().toDouble();
-            else if (name == "Imposta") r.tax = xml.readElementText().toDouble();
-            else if (name == "Arrotondamento") r.rounding = xml.readElementText().toDouble();
-            else if (name == "Natura") r.nature = xml.readElementText();
+            if (name == "AliquotaIVA")
+                r.rate = xml.readElementText().toDouble();
+            else if (name == "ImponibileImporto")
+                r.taxable = xml.readElementText().toDouble();
+            else if (name == "Imposta")
+                r.tax = xml.readElementText().toDouble();
+            else if (name == "Arrotondamento")
+                r.rounding = xml.readElementText().toDouble();
+            else if (name == "Natura")
+                r.nature = xml.readElementText();
         }
     }
     QStringList problems;
@@ -237,7 +253,8 @@ QStringList sdiArithmetic(const QByteArray& file) {
             price += percentage >= 0 ? sign * price * percentage / 100 : sign * perUnit;
         }
         if (std::abs(price * l.quantity - l.total) > 0.01 + 1e-9)
-            problems << QStringLiteral("00423: %1 × %2 != %3").arg(price).arg(l.quantity).arg(l.total);
+            problems
+                << QStringLiteral("00423: %1 × %2 != %3").arg(price).arg(l.quantity).arg(l.total);
     }
     for (const Summary& r : summaries) {
         double sum = r.rounding;
@@ -251,6 +268,44 @@ QStringList sdiArithmetic(const QByteArray& file) {
             problems << QStringLiteral("00421: %1 != %2").arg(r.tax).arg(tax);
     }
     return problems;
+}
+
+// What the exchange system checks, one text per element, nulls marked.
+QStringList checkedValues(const ReadDocument& d) {
+    const auto v = [](const QString& text) { return text.isNull() ? QStringLiteral("-") : text; };
+    QStringList out{v(d.formatoTrasmissione), v(d.codiceDestinatario), v(d.pecDestinatario),
+                    v(d.customer.idPaese),    v(d.customer.idCodice),  v(d.customer.codiceFiscale),
+                    v(d.customer.nazione)};
+    for (const ReadBody& b : d.bodies) {
+        out << v(b.tipoDocumento) << v(b.data) << v(b.numero) << v(b.importoTotaleDocumento);
+        for (const ReadDiscount& x : b.discounts)
+            out << v(x.tipo) + v(x.percentuale) + v(x.importo);
+        for (const ReadLine& l : b.lines) {
+            out << QStringList{v(l.numeroLinea),
+                               v(l.tipoCessionePrestazione),
+                               v(l.codiceTipo),
+                               v(l.codiceValore),
+                               v(l.descrizione),
+                               v(l.quantita),
+                               v(l.unitaMisura),
+                               v(l.prezzoUnitario),
+                               v(l.prezzoTotale),
+                               v(l.aliquotaIVA),
+                               v(l.ritenuta),
+                               v(l.natura),
+                               v(l.riferimentoAmministrazione)}
+                       .join('|');
+            for (const ReadDiscount& x : l.discounts)
+                out << v(x.tipo) + v(x.percentuale) + v(x.importo);
+        }
+        for (const ReadSummary& r : b.summaries)
+            out << QStringList{v(r.aliquotaIVA),       v(r.natura),
+                               v(r.speseAccessorie),   v(r.arrotondamento),
+                               v(r.imponibileImporto), v(r.imposta),
+                               v(r.esigibilitaIVA)}
+                       .join('|');
+    }
+    return out;
 }
 
 QString messageOf(Form form, const InvoiceData& data) {
@@ -504,6 +559,8 @@ void TestInvoiceDocument::golden() {
     QVERIFY2(read.document, qPrintable(read.error));
     QCOMPARE(preflight::describe(preflight::checkDocument(*read.document, QDate(2026, 12, 13))),
              QString());
+    // The checks made before writing see exactly what the file holds.
+    QCOMPARE(checkedValues(writtenValues(form, data)), checkedValues(*read.document));
 }
 
 // Reference groups stored in any order come out in the order the schema fixes;
@@ -703,19 +760,20 @@ void TestInvoiceDocument::elements_data() {
         << QStringList{"<Importo>3.00</Importo>"};
     QTest::newRow("line discount amount per unit")
         << Form::FPR12
-        << lineChange({{"sc_tipo", "SC"}, {"sc_perc", ""}, {"sc_importo", "10,00"}, {"quantita", "2"}})
+        << lineChange(
+               {{"sc_tipo", "SC"}, {"sc_perc", ""}, {"sc_importo", "10,00"}, {"quantita", "2"}})
         << QStringList{"<Quantita>2.00</Quantita>", "<Importo>5.00</Importo>"}
         << QStringList{"<Percentuale>"};
     QTest::newRow("line discount amount per unit with more decimals")
         << Form::FPR12
-        << lineChange({{"sc_tipo", "SC"}, {"sc_perc", "0,00"}, {"sc_importo", "10"}, {"quantita", "3"}})
-        << QStringList{"<Importo>3.33333333</Importo>"}
-        << QStringList{"<Percentuale>"};
+        << lineChange(
+               {{"sc_tipo", "SC"}, {"sc_perc", "0,00"}, {"sc_importo", "10"}, {"quantita", "3"}})
+        << QStringList{"<Importo>3.33333333</Importo>"} << QStringList{"<Percentuale>"};
     QTest::newRow("line discount amount without quantity")
         << Form::FPR12
-        << lineChange({{"sc_tipo", "SC"}, {"sc_perc", kNull}, {"sc_importo", "1,5"}, {"quantita", "0"}})
-        << QStringList{"<Importo>1.50</Importo>"}
-        << QStringList{"<Percentuale>", "<Quantita>"};
+        << lineChange(
+               {{"sc_tipo", "SC"}, {"sc_perc", kNull}, {"sc_importo", "1,5"}, {"quantita", "0"}})
+        << QStringList{"<Importo>1.50</Importo>"} << QStringList{"<Percentuale>", "<Quantita>"};
     QTest::newRow("line discount without amount")
         << Form::FPR12 << lineChange({{"sc_tipo", "SC"}, {"sc_perc", "10,00"}, {"sc_importo", ""}})
         << QStringList{"<ScontoMaggiorazione>", "<Percentuale>10.00</Percentuale>"}
@@ -1014,9 +1072,9 @@ void TestInvoiceDocument::conversionFailures_data() {
     QTest::newRow("id_invio null")
         << Form::FPR12 << header("id_invio", kNull)
         << "Fattura n. 12: il campo \"id_invio\" è vuoto (NULL), serve un numero intero.";
-    QTest::newRow("capit_soc empty")
-        << Form::FPR12 << companyValue("capit_soc", "")
-        << "Fattura n. 12, dati azienda: il campo \"capit_soc\" contiene \"\", che non è un numero.";
+    QTest::newRow("capit_soc empty") << Form::FPR12 << companyValue("capit_soc", "")
+                                     << "Fattura n. 12, dati azienda: il campo \"capit_soc\" "
+                                        "contiene \"\", che non è un numero.";
     QTest::newRow("capit_soc null")
         << Form::FPA12 << companyValue("capit_soc", kNull)
         << "Fattura n. 12, dati azienda: il campo \"capit_soc\" è vuoto (NULL), serve un numero.";
@@ -1052,20 +1110,24 @@ void TestInvoiceDocument::conversionFailures_data() {
     QTest::newRow("line quantity null")
         << Form::FPA12 << lineValue("quantita", kNull)
         << "Fattura n. 12, riga 1: il campo \"quantita\" è vuoto (NULL), serve un numero.";
-    QTest::newRow("line discount percentage not a number") << Form::FPR12 << Mutation([](InvoiceData& d) {
-        d.lines[0].setValue("sc_tipo", "SC");
-        d.lines[0].setValue("sc_perc", "x");
-        d.lines[0].setValue("sc_importo", "1,00");
-    }) << "Fattura n. 12, riga 1: il campo \"sc_perc\" contiene \"x\", che non è un numero.";
-    QTest::newRow("line discount amount not a number") << Form::FPR12 << Mutation([](InvoiceData& d) {
-        d.lines[0].setValue("sc_tipo", "SC");
-        d.lines[0].setValue("sc_perc", "");
-        d.lines[0].setValue("sc_importo", "1,x");
-    }) << "Fattura n. 12, riga 1: il campo \"sc_importo\" contiene \"1,x\", che non è un numero.";
+    QTest::newRow("line discount percentage not a number")
+        << Form::FPR12 << Mutation([](InvoiceData& d) {
+               d.lines[0].setValue("sc_tipo", "SC");
+               d.lines[0].setValue("sc_perc", "x");
+               d.lines[0].setValue("sc_importo", "1,00");
+           })
+        << "Fattura n. 12, riga 1: il campo \"sc_perc\" contiene \"x\", che non è un numero.";
+    QTest::newRow("line discount amount not a number")
+        << Form::FPR12 << Mutation([](InvoiceData& d) {
+               d.lines[0].setValue("sc_tipo", "SC");
+               d.lines[0].setValue("sc_perc", "");
+               d.lines[0].setValue("sc_importo", "1,x");
+           })
+        << "Fattura n. 12, riga 1: il campo \"sc_importo\" contiene \"1,x\", che non è un numero.";
     QTest::newRow("reference date empty") << Form::FPR12 << reference("data", "") << "";
-    QTest::newRow("reference line null")
-        << Form::FPR12 << reference("n_linea", kNull)
-        << "Fattura n. 12, riferimento: il campo \"n_linea\" è vuoto (NULL), serve un numero intero.";
+    QTest::newRow("reference line null") << Form::FPR12 << reference("n_linea", kNull)
+                                         << "Fattura n. 12, riferimento: il campo \"n_linea\" è "
+                                            "vuoto (NULL), serve un numero intero.";
     QTest::newRow("reference document null")
         << Form::FPR12 << reference("id_documento", kNull)
         << "Fattura n. 12, riferimento: il campo \"id_documento\" è vuoto (NULL), serve un testo.";

@@ -8,10 +8,14 @@
 #include "support/testdb.h"
 #include "xml/invoicewriter.h"
 
+#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
+#include <csignal>
 #include <functional>
+#include <sys/mount.h>
+#include <sys/resource.h>
 
 namespace {
 const QString kDb = QStringLiteral("t_writer");
@@ -269,6 +273,69 @@ private Q_SLOTS:
         QCOMPARE(diz->Testata.value("id_invio").toInt(), id);
     }
 
+    // A write that fails part way (a full disk, a quota, an I/O error) leaves no file
+    // under the invoice's name, the earlier complete file in place, the stored name
+    // as it was, and says so. A file size limit makes the failure on any machine;
+    // a tiny tmpfs makes a real full disk where the test may mount one.
+    void aFailingWriteKeepsTheEarlierFile_data() {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("file size limit") << false;
+        QTest::newRow("full disk") << true;
+    }
+    void aFailingWriteKeepsTheEarlierFile() {
+        QFETCH(bool, fullDisk);
+        QString path = folderPath();
+        QTemporaryDir small(QDir::tempPath() + QStringLiteral("/fd-XXXXXX"));
+        if (fullDisk) {
+            if (::mount("tmpfs", QFile::encodeName(small.path()).constData(), "tmpfs", 0,
+                        "size=16k") != 0)
+                QSKIP(qPrintable(QStringLiteral("full-disk test skipped: mounting a 16 KB tmpfs "
+                                                "at %1 needs root (%2)")
+                                     .arg(small.path(), QString::fromLocal8Bit(std::strerror(errno)))));
+            path = small.path() + QLatin1Char('/');
+            testdb::exec(kDb, "update azienda set path=?", {path});
+        }
+        const int id = newInvoice();
+        const QString name = nameOf(Form::FPR12, id);
+        // Enough lines that the file outgrows the room left.
+        for (int prog = 3; prog < 400; ++prog)
+            testdb::exec(kDb,
+                         "insert into dettaglio (id_invio, prog, descrizione, quantita, um, "
+                         "prezzo_unit, prezzo_tot, aliquota) values (?, ?, 'Riga di prova per "
+                         "riempire il disco', '1,00', 'PZ', '1,000', '1,000', '22')",
+                         {id, prog});
+        const QByteArray earlier(4000, 'x');
+        put(path + name, earlier);
+        testdb::exec(kDb, "update testata set nome_file=? where id_invio=?", {name, id});
+        select(id);
+        const QMap<QString, QByteArray> before = contents(path);
+
+        rlimit previous{};
+        if (!fullDisk) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            getrlimit(RLIMIT_FSIZE, &previous);
+            const rlimit limit{16 * 1024, previous.rlim_max};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        QString message;
+        try {
+            write(*diz, Form::FPR12);
+        } catch (const FileError& error) {
+            message = error.message();
+        }
+        const QMap<QString, QByteArray> after = contents(path);
+        if (fullDisk)
+            ::umount(QFile::encodeName(small.path()).constData());
+        else
+            setrlimit(RLIMIT_FSIZE, &previous);
+
+        QVERIFY2(message.startsWith(QStringLiteral("Impossibile scrivere il file %1").arg(path + name)),
+                 qPrintable(message));
+        QCOMPARE(after, before);
+        QCOMPARE(storedName(id).toString(), name);
+        QCOMPARE(diz->Testata.text("nome_file"), name);
+    }
+
     // Ids past the progressive's range give an earlier invoice's name again.
     void theNameOfAnotherInvoiceIsRefused_data() {
         QTest::addColumn<Form>("form");
@@ -376,9 +443,17 @@ private Q_SLOTS:
         select(id);
         const QString name = QStringLiteral("IT%1_%2.xml")
                                  .arg(kVatNumber, progressive.arg(id, 4, 10, QLatin1Char('0')));
+        // The invoice is a public administration's: as a private one its six-character
+        // recipient code is refused, and the file is written only when the user insists.
+        boxes.answers = {true};
 
         window.findChild<QPushButton*>(button)->click();
 
+        if (button == QLatin1String("BitBtn4"))
+            QVERIFY2(boxes.questions.value(0).contains("(SDI: 00427)"),
+                     qPrintable(boxes.questions.join('\n')));
+        else
+            QCOMPARE(boxes.questions, QStringList());
         QCOMPARE(boxes.errors.size(), folderMissing ? 1 : 0);
         QCOMPARE(storedName(id).toString(), folderMissing ? QString() : name);
         QCOMPARE(QFileInfo::exists(folderPath() + name), !folderMissing);

@@ -96,7 +96,10 @@ void TestPreflight::rules_data() {
 
     // Natura on lines and summaries.
     QTest::newRow("00400 zero rate without nature")
-        << onBody([](ReadBody& b) { b.lines[1].natura.clear(); b.lines[1].natura.detach(); })
+        << onBody([](ReadBody& b) {
+               b.lines[1].natura.clear();
+               b.lines[1].natura.detach();
+           })
         << QStringList{"00400|2|Natura|Riga 2: aliquota 0 senza Natura (SDI: 00400)",
                        "00422|0|ImponibileImporto|Riepilogo 0% N4: imponibile 40,00 diverso dalla "
                        "somma delle righe (più arrotondamento) 0,00 (SDI: 00422)",
@@ -150,24 +153,20 @@ void TestPreflight::rules_data() {
            })
         << QStringList{"00443|3|DatiRiepilogo|Riga 3: Natura N2.1 ad aliquota 0 senza riepilogo "
                        "(SDI: 00443)"};
-    QTest::newRow("two natures at rate 0 with two summaries")
-        << onBody([](ReadBody& b) {
-               b.lines.append(line("3", "1.00", "5.00", "5.00", "0.00", "N2.1"));
-               b.summaries.append(summary("0.00", "5.00", "0.00", "N2.1"));
-           })
-        << QStringList();
+    QTest::newRow("two natures at rate 0 with two summaries") << onBody([](ReadBody& b) {
+        b.lines.append(line("3", "1.00", "5.00", "5.00", "0.00", "N2.1"));
+        b.summaries.append(summary("0.00", "5.00", "0.00", "N2.1"));
+    }) << QStringList();
     QTest::newRow("00421 tax not taxable times rate")
         << onBody([](ReadBody& b) { b.summaries[0].imposta = "24.20"; })
         << QStringList{"00421|0|Imposta|Riepilogo 22%: imposta 24,20 diversa da 100,00 × 22% = "
                        "22,00 (SDI: 00421)"};
-    QTest::newRow("00421 one cent either way and half up")
-        << onBody([](ReadBody& b) {
-               b.lines[0].prezzoTotale = "100.0000"; // 100.05 × 10% = 10.005 -> 10.01
-               b.lines[0].aliquotaIVA = b.summaries[0].aliquotaIVA = "10.00";
-               b.summaries[0].imponibileImporto = "100.05";
-               b.summaries[0].imposta = "10.00";
-           })
-        << QStringList();
+    QTest::newRow("00421 one cent either way and half up") << onBody([](ReadBody& b) {
+        b.lines[0].prezzoTotale = "100.0000"; // 100.05 × 10% = 10.005 -> 10.01
+        b.lines[0].aliquotaIVA = b.summaries[0].aliquotaIVA = "10.00";
+        b.summaries[0].imponibileImporto = "100.05";
+        b.summaries[0].imposta = "10.00";
+    }) << QStringList();
     QTest::newRow("00421 two cents off")
         << onBody([](ReadBody& b) { b.summaries[0].imposta = "21.98"; })
         << QStringList{"00421|0|Imposta|Riepilogo 22%: imposta 21,98 diversa da 100,00 × 22% = "
@@ -179,13 +178,11 @@ void TestPreflight::rules_data() {
            })
         << QStringList{"00422|0|ImponibileImporto|Riepilogo 22%: imponibile 110,00 diverso dalla "
                        "somma delle righe (più arrotondamento) 100,00 (SDI: 00422)"};
-    QTest::newRow("00422 within one euro, rounding counted")
-        << onBody([](ReadBody& b) {
-               b.summaries[0].imponibileImporto = "102.00";
-               b.summaries[0].imposta = "22.44";
-               b.summaries[0].arrotondamento = "1.50";
-           })
-        << QStringList();
+    QTest::newRow("00422 within one euro, rounding counted") << onBody([](ReadBody& b) {
+        b.summaries[0].imponibileImporto = "102.00";
+        b.summaries[0].imposta = "22.44";
+        b.summaries[0].arrotondamento = "1.50";
+    }) << QStringList();
 
     // Line totals.
     QTest::newRow("00423 amount discount read per unit")
@@ -206,7 +203,8 @@ void TestPreflight::rules_data() {
                l.quantita = "2.00";
                l.prezzoUnitario = "50.00";
                // (50 - 10%) = 45, - 5 = 40, + 10% = 44; × 2 = 88
-               l.discounts = {{"SC", "10.00", QString()}, {"SC", QString(), "5.00"},
+               l.discounts = {{"SC", "10.00", QString()},
+                              {"SC", QString(), "5.00"},
                               {"MG", "10.00", QString()}};
                l.prezzoTotale = "88.00";
                b.summaries[0].imponibileImporto = "88.00";
@@ -224,11 +222,15 @@ void TestPreflight::rules_data() {
         << QStringList{"00411|1|Ritenuta|Riga 1: Ritenuta SI senza blocco DatiRitenuta nel "
                        "documento (il programma non lo scrive: togliere la ritenuta) (SDI: 00411)"};
     QTest::newRow("00437 document discount without values")
-        << onBody([](ReadBody& b) { b.discounts = {{"SC", QString(), QString()}}; })
+        << onBody([](ReadBody& b) {
+               b.discounts = {{"SC", QString(), QString()}};
+           })
         << QStringList{"00437|0|ScontoMaggiorazione|Sconto/maggiorazione del documento di tipo "
                        "SC senza percentuale né importo (SDI: 00437)"};
     QTest::newRow("00438 line discount without values")
-        << onBody([](ReadBody& b) { b.lines[0].discounts = {{"MG", QString(), QString()}}; })
+        << onBody([](ReadBody& b) {
+               b.lines[0].discounts = {{"MG", QString(), QString()}};
+           })
         << QStringList{"00438|1|ScontoMaggiorazione|Riga 1: sconto/maggiorazione di tipo MG "
                        "senza percentuale né importo (SDI: 00438)"};
 
@@ -245,41 +247,36 @@ void TestPreflight::rules_data() {
         << Change([](ReadDocument& d) { d.pecDestinatario = "a@pec.it"; })
         << QStringList{"00426|0|PECDestinatario|PEC destinatario presente con codice destinatario "
                        "\"ABC1234\" (ammessa solo con \"0000000\") (SDI: 00426)"};
-    QTest::newRow("PEC with 0000000 accepted")
-        << Change([](ReadDocument& d) {
-               d.pecDestinatario = "a@pec.it";
-               d.codiceDestinatario = "0000000";
-           })
-        << QStringList();
+    QTest::newRow("PEC with 0000000 accepted") << Change([](ReadDocument& d) {
+        d.pecDestinatario = "a@pec.it";
+        d.codiceDestinatario = "0000000";
+    }) << QStringList();
     QTest::newRow("00313 XXXXXXX for an Italian customer")
         << Change([](ReadDocument& d) { d.codiceDestinatario = "XXXXXXX"; })
         << QStringList{"00313|0|CodiceDestinatario|Codice destinatario \"XXXXXXX\" riservato ai "
                        "clienti esteri, ma il cliente è italiano (SDI: 00313)"};
-    QTest::newRow("XXXXXXX for a foreign customer accepted")
-        << Change([](ReadDocument& d) {
-               d.codiceDestinatario = "XXXXXXX";
-               d.customer.idPaese = d.customer.nazione = "FR";
-           })
-        << QStringList();
+    QTest::newRow("XXXXXXX for a foreign customer accepted") << Change([](ReadDocument& d) {
+        d.codiceDestinatario = "XXXXXXX";
+        d.customer.idPaese = d.customer.nazione = "FR";
+    }) << QStringList();
     QTest::newRow("00417 Italian customer without identifiers")
         << Change([](ReadDocument& d) { d.customer.idCodice = QString(); })
         << QStringList{"00417|0|CessionarioCommittente|Cliente italiano senza partita IVA né "
                        "codice fiscale (SDI: 00417)"};
-    QTest::newRow("tax code alone accepted")
-        << Change([](ReadDocument& d) {
-               d.customer.idCodice = QString();
-               d.customer.codiceFiscale = "RSSMRA80A01F205X";
-           })
-        << QStringList();
+    QTest::newRow("tax code alone accepted") << Change([](ReadDocument& d) {
+        d.customer.idCodice = QString();
+        d.customer.codiceFiscale = "RSSMRA80A01F205X";
+    }) << QStringList();
     QTest::newRow("00425 number without a digit")
         << onBody([](ReadBody& b) { b.numero = "ABC"; })
         << QStringList{"00425|0|Numero|Numero documento \"ABC\" senza alcuna cifra (SDI: 00425)"};
     QTest::newRow("00403 date after today")
         << onBody([](ReadBody& b) { b.data = "2026-12-14"; })
-        << QStringList{"00403|0|Data|Data documento 14/12/2026 successiva a oggi (13/12/2026) (SDI: "
-                       "00403)"};
-    QTest::newRow("today accepted") << onBody([](ReadBody& b) { b.data = "2026-12-13"; })
-                                    << QStringList();
+        << QStringList{
+               "00403|0|Data|Data documento 14/12/2026 successiva a oggi (13/12/2026) (SDI: "
+               "00403)"};
+    QTest::newRow("today accepted")
+        << onBody([](ReadBody& b) { b.data = "2026-12-13"; }) << QStringList();
 }
 
 void TestPreflight::rules() {
@@ -306,10 +303,9 @@ void TestPreflight::readerForms_data() {
     QByteArray escaped = body;
     escaped.replace("&", "&amp;");
     const QByteArray prefixed = "<p:FatturaElettronica versione=\"FPR12\" xmlns:p=\"" + ns + "\">";
-    QTest::newRow("UTF-8 prefixed")
-        << wrap("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", prefixed, "</p:FatturaElettronica>",
-                escaped)
-        << QStringLiteral("CAFFÈ & C.");
+    QTest::newRow("UTF-8 prefixed") << wrap("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", prefixed,
+                                            "</p:FatturaElettronica>", escaped)
+                                    << QStringLiteral("CAFFÈ & C.");
     QTest::newRow("UTF-8 with byte-order mark")
         << wrap("\xEF\xBB\xBF<?xml version=\"1.0\"?>", prefixed, "</p:FatturaElettronica>", escaped)
         << QStringLiteral("CAFFÈ & C.");
@@ -318,16 +314,14 @@ void TestPreflight::readerForms_data() {
         << QStringLiteral("CAFFÈ & C.");
     QByteArray latin = escaped;
     latin.replace("\xC3\x88", "\xC8");
-    QTest::newRow("ISO-8859-1")
-        << wrap("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", prefixed,
-                "</p:FatturaElettronica>", latin)
-        << QStringLiteral("CAFFÈ & C.");
+    QTest::newRow("ISO-8859-1") << wrap("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", prefixed,
+                                        "</p:FatturaElettronica>", latin)
+                                << QStringLiteral("CAFFÈ & C.");
     QByteArray euro = escaped;
     euro.replace("\xC3\x88", "\x80");
-    QTest::newRow("windows-1252 euro sign")
-        << wrap("<?xml version='1.0' encoding='windows-1252'?>", prefixed,
-                "</p:FatturaElettronica>", euro)
-        << QStringLiteral("CAFF€ & C.");
+    QTest::newRow("windows-1252 euro sign") << wrap("<?xml version='1.0' encoding='windows-1252'?>",
+                                                    prefixed, "</p:FatturaElettronica>", euro)
+                                            << QStringLiteral("CAFF€ & C.");
 }
 
 void TestPreflight::readerForms() {
@@ -356,16 +350,14 @@ void TestPreflight::readerRefusals_data() {
         << "Il file contiene una dichiarazione di tipo documento (DTD)";
     QTest::newRow("undeclared entity")
         << QByteArray("<FatturaElettronica>&e;</FatturaElettronica>") << "Il file";
-    QTest::newRow("truncated")
-        << QByteArray("<p:FatturaElettronica xmlns:p=\"" + ns +
-                      "\"><FatturaElettronicaHeader><DatiTrasmissione>")
-        << "Il file non è XML ben formato";
+    QTest::newRow("truncated") << QByteArray("<p:FatturaElettronica xmlns:p=\"" + ns +
+                                             "\"><FatturaElettronicaHeader><DatiTrasmissione>")
+                               << "Il file non è XML ben formato";
     QTest::newRow("wrong root")
         << QByteArray("<Invoice xmlns=\"urn:oasis:names:specification:ubl\"/>")
         << "Il file non è una fattura elettronica FatturaPA: l'elemento radice è \"Invoice\"";
-    QTest::newRow("wrong namespace")
-        << QByteArray("<p:FatturaElettronica xmlns:p=\"urn:other\"/>")
-        << "Il file non è una fattura elettronica FatturaPA";
+    QTest::newRow("wrong namespace") << QByteArray("<p:FatturaElettronica xmlns:p=\"urn:other\"/>")
+                                     << "Il file non è una fattura elettronica FatturaPA";
     QTest::newRow("over 20 MB") << QByteArray(20 * 1024 * 1024 + 1, ' ')
                                 << "Il file supera i 20 MB";
 }
@@ -413,12 +405,13 @@ void TestPreflight::invoiceValuesNoFileCanCarry() {
     row.setValue(QStringLiteral("descrizione"), QString(QChar(0xD800)) + QStringLiteral("x"));
     data.lines = {Record(), row};
     const QStringList found = described(preflight::checkInvoice(Form::FPR12, data, kToday));
-    QCOMPARE(found,
-             (QStringList{
-                 "|0|rag_soc|Testata, campo \"rag_soc\": carattere U+0001 non ammesso in un file XML",
-                 "|2|descrizione|Riga 2, campo \"descrizione\": carattere U+D800 non ammesso in un "
-                 "file XML",
-                 "|0|n_rate|Testata, campo \"n_rate\": 2000000000 rate, più delle 99 ammesse"}));
+    QCOMPARE(
+        found,
+        (QStringList{
+            "|0|rag_soc|Testata, campo \"rag_soc\": carattere U+0001 non ammesso in un file XML",
+            "|2|descrizione|Riga 2, campo \"descrizione\": carattere U+D800 non ammesso in un "
+            "file XML",
+            "|0|n_rate|Testata, campo \"n_rate\": 2000000000 rate, più delle 99 ammesse"}));
     QVERIFY_THROWS_EXCEPTION(AppError, buildDocument(Form::FPR12, data));
 }
 

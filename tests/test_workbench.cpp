@@ -465,7 +465,9 @@ private Q_SLOTS:
                              "scad1=", "scad2=", "scad3=", "scad4=", "inviata=", "sc_tipo=SC,MG", "sc_perc=",
                              "sc_importo=", "tot_doc=(ro)"};
         for (const QString suffix : {"", "2", "3", "4"}) {
-            const QString natures = suffix.isEmpty() ? "N1,N2,N3,N4,N5" : "N1,N2,N3,N4,N5,N6";
+            const QString natures =
+                "N1,N2.1,N2.2,N3.1,N3.2,N3.3,N3.4,N3.5,N3.6,N4,N5,N6.1,N6.2,N6.3,"
+                "N6.4,N6.5,N6.6,N6.7,N6.8,N6.9,N7";
             expected << "aliquota" + suffix + "=" << "esig_iva" + suffix + "=I,D,S" << "imponibile" + suffix + "=(ro)"
                      << "imposta" + suffix + "=(ro)" << "natura" + suffix + "=" + natures;
             if (suffix != "4")
@@ -656,6 +658,17 @@ private Q_SLOTS:
         QTest::newRow("discount type not listed") << "cb1" << "XY" << "30,000" << "sc_tipo" << "";
         QTest::newRow("premium") << "cb2" << "Pr" << "27,000" << "tipo_cessione" << "PR";
         QTest::newRow("nature not listed") << "CB4" << "N9" << "27,000" << "natura" << "";
+        QTest::newRow("nature sub-code") << "CB4"
+                                         << "n2.1"
+                                         << "27,000"
+                                         << "natura"
+                                         << "N2.1";
+        // A plain N2 is no longer offered: typing it shows, and takes, its first sub-code.
+        QTest::newRow("plain N2 completes") << "CB4"
+                                            << "N2"
+                                            << "27,000"
+                                            << "natura"
+                                            << "N2.1";
     }
     void aTypedCodeChoosesItsItem() {
         QFETCH(QString, combo);
@@ -752,13 +765,17 @@ private Q_SLOTS:
         QVERIFY(boxes.errors.isEmpty());
     }
 
+    // The line of an older invoice keeps its plain "N2", which the list no longer offers.
     void modRigaShowsTheStoredKindsAndSavesThemBack() {
         const int id = newInvoice();
         testdb::exec(kDb,
-                     "insert into dettaglio (id_invio, prog, descrizione, codice_tipo, codice_val, um, quantita, "
-                     "prezzo_unit, sc_tipo, sc_perc, sc_importo, prezzo_tot, aliquota, natura, tipo_cessione, "
-                     "ritenuta, rif_amm) values (?, 1, 'Premio fedelta', 'EAN', '8001234', 'PZ', '3,00', '10,000', "
-                     "'SC', '10,00', '3,00', '27,000', '0', 'N4', 'PR', 'SI', 'RIF-7')",
+                     "insert into dettaglio (id_invio, prog, descrizione, codice_tipo, codice_val, "
+                     "um, quantita, "
+                     "prezzo_unit, sc_tipo, sc_perc, sc_importo, prezzo_tot, aliquota, natura, "
+                     "tipo_cessione, "
+                     "ritenuta, rif_amm) values (?, 1, 'Premio fedelta', 'EAN', '8001234', 'PZ', "
+                     "'3,00', '10,000', "
+                     "'SC', '10,00', '3,00', '27,000', '0', 'N2', 'PR', 'SI', 'RIF-7')",
                      {id});
         diz->Detta.refresh();
         const QString lineSql = QStringLiteral("select * from dettaglio where id_invio=? and prog=1");
@@ -767,12 +784,13 @@ private Q_SLOTS:
         click("BitBtn10");
         QCOMPARE(window->lineMode(), TElenco_Fatt::LineMode::Modify);
         QCOMPARE(QApplication::focusWidget(), edit("Edit1"));
-        const QList<QPair<const char*, const char*>> selected{{"cb1", "SC"}, {"cb2", "PR"}, {"cb3", "SI"}, {"CB4", "N4"}};
+        const QList<QPair<const char*, const char*>> selected{
+            {"cb1", "SC"}, {"cb2", "PR"}, {"cb3", "SI"}, {"CB4", "N2"}};
         for (const auto& [name, item] : selected) {
             QCOMPARE(combo(name)->currentIndex(), combo(name)->findText(item));
             QCOMPARE(combo(name)->currentText(), QString::fromLatin1(item));
         }
-        QCOMPARE(edit("DBEdit39")->text(), QStringLiteral("N4"));
+        QCOMPARE(edit("DBEdit39")->text(), QStringLiteral("N2"));
         QCOMPARE(edit("Edit1")->text(), QStringLiteral("Premio fedelta"));
         QCOMPARE(edit("Edit10")->text(), QStringLiteral("27,000"));
 
@@ -792,10 +810,11 @@ private Q_SLOTS:
         QCOMPARE(edit("Edit7")->text(), QStringLiteral("0,00"));
         click("BitBtn8");
         QCOMPARE(storedRow(lineSql, {id}), stored);
-        QCOMPARE(storedRow("select prog, descrizione, quantita, prezzo_unit, tipo_cessione, natura from dettaglio "
+        QCOMPARE(storedRow("select prog, descrizione, quantita, prezzo_unit, tipo_cessione, natura "
+                           "from dettaglio "
                            "where id_invio=? and prog=2",
                            {id}),
-                 QStringList({"2", "Premio fedelta", "0,00", "0,00", "PR", "N4"}));
+                 QStringList({"2", "Premio fedelta", "0,00", "0,00", "PR", "N2"}));
     }
 
     // ------------------------------------------------------------ print

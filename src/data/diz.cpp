@@ -70,6 +70,7 @@ TDiz::TDiz(QObject* parent) : QObject(parent) {
     Testata.setTableName(QStringLiteral("testata"));
     Testata.setOrderBy(QStringLiteral("id_invio"));
     Testata.setAutoRefresh(10);
+    Testata.setChangeCounter(QStringLiteral("testata"));
     Testata.addComputedField(QStringLiteral("prot"), 20);
     Testata.onNewRecord = [this](Dataset& d) { TestataNewRecord(d); };
     Testata.onCalcFields = [this](Record& r) { TestataCalcFields(r); };
@@ -81,9 +82,11 @@ TDiz::TDiz(QObject* parent) : QObject(parent) {
     Fornitori.setOrderBy(QStringLiteral("rag_soc"));
     Testa_Car.setTableName(QStringLiteral("test_car"));
     Testa_Car.setAutoRefresh(5);
+    Testa_Car.setChangeCounter(QStringLiteral("test_car"));
     Detta_Car.setTableName(QStringLiteral("dett_car"));
     Detta_Car.setMaster(&Testa_CarS, {QStringLiteral("prot")}, {QStringLiteral("prot_car")});
     Detta_Car.setAutoRefresh(5);
+    Detta_Car.setChangeCounter(QStringLiteral("dett_car"));
     Articoli.setTableName(QStringLiteral("magazzino"));
     Articoli.setOrderBy(QStringLiteral("codice_val"));
     ContrattoT.setTableName(QStringLiteral("test_dati"));

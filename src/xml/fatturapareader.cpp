@@ -48,9 +48,9 @@ QString declaredEncoding(const QByteArray& bytes) {
 QByteArray normalisedBytes(const QByteArray& bytes) {
     const QString encoding = declaredEncoding(bytes);
     static const QStringList latin = {
-        QStringLiteral("iso-8859-1"), QStringLiteral("iso8859-1"), QStringLiteral("latin1"),
-        QStringLiteral("latin-1"),    QStringLiteral("windows-1252"), QStringLiteral("cp1252"),
-        QStringLiteral("iso-8859-15"), QStringLiteral("us-ascii"), QStringLiteral("ascii")};
+        QStringLiteral("iso-8859-1"),  QStringLiteral("iso8859-1"),    QStringLiteral("latin1"),
+        QStringLiteral("latin-1"),     QStringLiteral("windows-1252"), QStringLiteral("cp1252"),
+        QStringLiteral("iso-8859-15"), QStringLiteral("us-ascii"),     QStringLiteral("ascii")};
     if (!latin.contains(encoding))
         return bytes;
     QString text = decodeWindows1252(bytes);
@@ -75,14 +75,16 @@ public:
                     "Il file contiene una dichiarazione di tipo documento (DTD): rifiutato, "
                     "una fattura elettronica non ne ha e le entità non vengono mai risolte."));
             case QXmlStreamReader::EntityReference:
-                return failure(QStringLiteral("Il file usa un'entità non definita (&%1;): rifiutato.")
-                                   .arg(m_xml.name().toString()));
+                return failure(
+                    QStringLiteral("Il file usa un'entità non definita (&%1;): rifiutato.")
+                        .arg(m_xml.name().toString()));
             case QXmlStreamReader::StartElement:
                 if (m_path.isEmpty() && !acceptRoot())
-                    return failure(QStringLiteral(
-                        "Il file non è una fattura elettronica FatturaPA: l'elemento radice è "
-                        "\"%1\" invece di FatturaElettronica.")
-                                       .arg(m_xml.qualifiedName().toString()));
+                    return failure(
+                        QStringLiteral(
+                            "Il file non è una fattura elettronica FatturaPA: l'elemento radice è "
+                            "\"%1\" invece di FatturaElettronica.")
+                            .arg(m_xml.qualifiedName().toString()));
                 m_path.append(m_xml.name().toString());
                 m_text = QStringLiteral("");
                 start();
@@ -342,8 +344,9 @@ private:
 
 ReadOutcome readFatturaPA(const QByteArray& bytes) {
     if (bytes.size() > kMaxFileBytes)
-        return {std::nullopt, QStringLiteral("Il file supera i 20 MB: non è una fattura elettronica "
-                                             "ragionevole e non viene letto.")};
+        return {std::nullopt,
+                QStringLiteral("Il file supera i 20 MB: non è una fattura elettronica "
+                               "ragionevole e non viene letto.")};
     if (bytes.trimmed().isEmpty())
         return {std::nullopt, QStringLiteral("Il file è vuoto.")};
     return Reader(normalisedBytes(bytes)).read();

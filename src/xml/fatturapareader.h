@@ -12,7 +12,7 @@
 namespace fatturapa {
 
 struct ReadDiscount {
-    QString tipo;        // SC or MG
+    QString tipo; // SC or MG
     QString percentuale;
     QString importo;
 };
@@ -79,7 +79,7 @@ struct ReadBody {
 };
 
 struct ReadDocument {
-    QString versione;            // the root's attribute: FPR12 or FPA12
+    QString versione; // the root's attribute: FPR12 or FPA12
     QString progressivoInvio;
     QString formatoTrasmissione;
     QString codiceDestinatario;

@@ -25,7 +25,8 @@ constexpr int kMaxInstalments = 99;
 QString companyText(const Record& company, const QString& name) {
     if (company.isNull(name))
         throw ConversionError(
-            QStringLiteral("Dati azienda: il campo \"%1\" è vuoto (NULL), serve un testo.").arg(name));
+            QStringLiteral("Dati azienda: il campo \"%1\" è vuoto (NULL), serve un testo.")
+                .arg(name));
     return company.text(name);
 }
 
@@ -46,8 +47,15 @@ QString trimBlanks(const QString& text) {
 }
 
 // The greater-than-zero tests are made on the value as it is written.
+// The text is a written XML decimal ("-0.50", "12.00"): above zero when it has no
+// sign and a digit other than 0.
 bool writtenAboveZero(const QString& xmlDecimal) {
-    return xmlDecimal.toDouble() > 0;
+    if (xmlDecimal.startsWith(u'-'))
+        return false;
+    for (const QChar c : xmlDecimal)
+        if (c >= u'1' && c <= u'9')
+            return true;
+    return false;
 }
 
 // Exact cents of a two-decimal XML number ("-12.34" -> -1234).
@@ -115,10 +123,7 @@ public:
         : m_form(form), m_data(data), m_company(data.company), m_header(data.header) {}
 
     QStringList build() {
-        const QString number = m_header.text(QStringLiteral("num_doc")).trimmed();
-        m_invoice = number.isEmpty()
-                        ? QStringLiteral("Fattura (id %1)").arg(m_header.text(QStringLiteral("id_invio")))
-                        : QStringLiteral("Fattura n. %1").arg(number);
+        nameInvoice();
         const int idInvio = integerOf(m_header, QStringLiteral("id_invio"));
         readAhead();
         opening();
@@ -139,8 +144,64 @@ public:
         return m_lines;
     }
 
+    // The values the exchange system checks, as build() would write them, without
+    // writing the file. The same conversions fail with the same messages.
+    ReadDocument values() {
+        nameInvoice();
+        integerOf(m_header, QStringLiteral("id_invio"));
+        ReadDocument d;
+        d.versione = d.formatoTrasmissione =
+            fpr12() ? QStringLiteral("FPR12") : QStringLiteral("FPA12");
+        d.codiceDestinatario = recipientCode();
+        d.pecDestinatario = pecAddress();
+        d.supplier.idPaese = QStringLiteral("IT");
+        d.supplier.idCodice = requiredText(m_company, QStringLiteral("p_iva"));
+        d.supplier.denominazione = requiredText(m_company, QStringLiteral("rag_soc"));
+        ReadParty& customer = d.customer;
+        customer.nazione = requiredText(m_header, QStringLiteral("nazione"));
+        const QString vatNumber = optionalText(m_header, QStringLiteral("p_iva"));
+        if (fpr12() && !vatNumber.isEmpty()) {
+            customer.idPaese = customer.nazione;
+            customer.idCodice = vatNumber;
+        }
+        const QString taxCode = optionalText(m_header, QStringLiteral("cod_fis"));
+        if (!taxCode.isEmpty())
+            customer.codiceFiscale = taxCode;
+        customer.denominazione = requiredText(m_header, QStringLiteral("rag_soc"));
+
+        ReadBody body;
+        body.tipoDocumento = requiredText(m_header, QStringLiteral("tipo_doc"));
+        body.divisa = QStringLiteral("EUR");
+        body.data = dateOf(m_header, QStringLiteral("data_doc"));
+        body.numero = requiredText(m_header, QStringLiteral("num_doc"));
+        if (const auto discount = documentDiscount())
+            body.discounts.append(*discount);
+        body.importoTotaleDocumento = decimalOf(m_header, QStringLiteral("tot_doc"), 2);
+        summaryAmounts();
+        body.lines.reserve(m_data.lines.size());
+        int counter = 0;
+        for (const Record& row : m_data.lines) {
+            m_lineNumber = ++counter;
+            body.lines.append(lineValues(row, counter));
+        }
+        m_lineNumber = 0;
+        for (int bucket = 1; bucket <= 4; ++bucket)
+            if (const auto summary = summaryValues(bucket))
+                body.summaries.append(*summary);
+        d.bodies.append(body);
+        return d;
+    }
+
 private:
     bool fpr12() const { return m_form == Form::FPR12; }
+
+    void nameInvoice() {
+        const QString number = m_header.text(QStringLiteral("num_doc")).trimmed();
+        m_invoice =
+            number.isEmpty()
+                ? QStringLiteral("Fattura (id %1)").arg(m_header.text(QStringLiteral("id_invio")))
+                : QStringLiteral("Fattura n. %1").arg(number);
+    }
 
     // Which invoice, and which part of it, a stored value belongs to.
     QString owner(const Record& record) const {
@@ -156,9 +217,9 @@ private:
         if (record.isNull(name))
             throw ConversionError(QStringLiteral("%1: il campo \"%2\" è vuoto (NULL), serve %3.")
                                       .arg(owner(record), name, QLatin1String(wanted)));
-        throw ConversionError(QStringLiteral("%1: il campo \"%2\" contiene \"%3\", che non è %4.")
-                                  .arg(owner(record), name, record.value(name).toString(),
-                                       QLatin1String(wanted)));
+        throw ConversionError(
+            QStringLiteral("%1: il campo \"%2\" contiene \"%3\", che non è %4.")
+                .arg(owner(record), name, record.value(name).toString(), QLatin1String(wanted)));
     }
     QString requiredText(const Record& record, const QString& name) const {
         if (record.isNull(name))
@@ -237,6 +298,33 @@ private:
         line(QStringLiteral("<FatturaElettronicaHeader>"));
     }
 
+    // The code is mandatory: "0000000" is the standard's code for a recipient
+    // reached by certified e-mail or not registered with the exchange system.
+    QString recipientCode() const {
+        const QString recipient = optionalText(m_header, QStringLiteral("cod_dest"));
+        return fpr12() && recipient.isEmpty() ? QStringLiteral("0000000") : recipient;
+    }
+
+    // The exchange system takes a PEC address only with the code "0000000"; any other
+    // code already names the channel, and the stored PEC stays for that case.
+    QString pecAddress() const {
+        const QString pec = optionalText(m_header, QStringLiteral("pec"));
+        return !pec.isEmpty() && recipientCode() == QLatin1String("0000000") ? pec : QString();
+    }
+
+    // The test is on the stored value, not on the rounded one. A percentage without
+    // its type is not applied to the totals, and an empty Tipo is invalid.
+    std::optional<ReadDiscount> documentDiscount() const {
+        const QString percentage = optionalText(m_header, QStringLiteral("sc_perc"));
+        if (percentage.isEmpty())
+            return std::nullopt;
+        const QString written = decimalOf(m_header, QStringLiteral("sc_perc"), 2);
+        const QString type = optionalText(m_header, QStringLiteral("sc_tipo"));
+        if (!(amount::readLenient(percentage).value_or(0) > 0 && !type.isEmpty()))
+            return std::nullopt;
+        return ReadDiscount{type, written, QString()};
+    }
+
     void transmission(int idInvio) {
         line(QStringLiteral("<DatiTrasmissione>"));
         line(QStringLiteral("<IdTrasmittente>"));
@@ -247,19 +335,13 @@ private:
                 progressive(m_form, idInvio, m_data.registerCode));
         line(fpr12() ? QStringLiteral("<FormatoTrasmissione>FPR12</FormatoTrasmissione>")
                      : QStringLiteral("<FormatoTrasmissione>FPA12</FormatoTrasmissione>"));
-        const QString recipient = optionalText(m_header, QStringLiteral("cod_dest"));
-        // The code is mandatory: "0000000" is the standard's code for a recipient
-        // reached by certified e-mail or not registered with the exchange system.
-        const QString written = fpr12() && recipient.isEmpty() ? QStringLiteral("0000000") : recipient;
-        plain(QStringLiteral("CodiceDestinatario"), written);
+        plain(QStringLiteral("CodiceDestinatario"), recipientCode());
         line(QStringLiteral("<ContattiTrasmittente>"));
         plain(QStringLiteral("Telefono"), requiredText(m_company, QStringLiteral("telefono")));
         plain(QStringLiteral("Email"), requiredText(m_company, QStringLiteral("mail")));
         line(QStringLiteral("</ContattiTrasmittente>"));
-        // The exchange system takes a PEC address only with the code "0000000"; any other
-        // code already names the channel, and the stored PEC stays for that case.
-        const QString pec = optionalText(m_header, QStringLiteral("pec"));
-        if (!pec.isEmpty() && written == QLatin1String("0000000"))
+        const QString pec = pecAddress();
+        if (!pec.isNull())
             plain(QStringLiteral("PECDestinatario"), pec);
         line(QStringLiteral("</DatiTrasmissione>"));
     }
@@ -340,18 +422,11 @@ private:
         line(QStringLiteral("<Divisa>EUR</Divisa>"));
         element(QStringLiteral("Data"), m_ahead.date);
         plain(QStringLiteral("Numero"), requiredText(m_header, QStringLiteral("num_doc")));
-        const QString percentage = optionalText(m_header, QStringLiteral("sc_perc"));
-        if (!percentage.isEmpty()) {
-            const QString written = xmlforms::FormatXmlDecimal(percentage, 2);
-            const QString type = optionalText(m_header, QStringLiteral("sc_tipo"));
-            // The test is on the stored value, not on the rounded one. A percentage
-            // without its type is not applied to the totals, and an empty Tipo is invalid.
-            if (amount::readLenient(percentage).value_or(0) > 0 && !type.isEmpty()) {
-                line(QStringLiteral("<ScontoMaggiorazione>"));
-                plain(QStringLiteral("Tipo"), type);
-                element(QStringLiteral("Percentuale"), written);
-                line(QStringLiteral("</ScontoMaggiorazione>"));
-            }
+        if (const auto discount = documentDiscount()) {
+            line(QStringLiteral("<ScontoMaggiorazione>"));
+            plain(QStringLiteral("Tipo"), discount->tipo);
+            element(QStringLiteral("Percentuale"), discount->percentuale);
+            line(QStringLiteral("</ScontoMaggiorazione>"));
         }
         element(QStringLiteral("ImportoTotaleDocumento"), m_ahead.total);
         if (fpr12())
@@ -409,83 +484,145 @@ private:
         }
     }
 
-    void goodsAndServices() {
-        line(QStringLiteral("<DatiBeniServizi>"));
+    // The bucket amounts are converted together, before the first line is written.
+    void summaryAmounts() {
         m_taxable1 = decimalOf(m_header, QStringLiteral("imponibile"), 2);
         m_tax1 = decimalOf(m_header, QStringLiteral("imposta"), 2);
         for (int bucket = 1; bucket <= 3; ++bucket) {
             m_expenses[bucket - 1] = decimalOf(m_header, field("spese", bucket), 2);
             m_rounding[bucket - 1] = decimalOf(m_header, field("arrot", bucket), 2);
         }
+    }
+
+    void goodsAndServices() {
+        line(QStringLiteral("<DatiBeniServizi>"));
+        summaryAmounts();
         int counter = 0;
         for (const Record& row : m_data.lines) {
             m_lineNumber = ++counter;
-            detailLine(row, counter);
+            detailLine(row, lineValues(row, counter));
         }
         m_lineNumber = 0;
         for (int bucket = 1; bucket <= 4; ++bucket)
-            summary(bucket);
+            if (const auto values = summaryValues(bucket))
+                summary(*values);
         line(QStringLiteral("</DatiBeniServizi>"));
     }
 
     static QString field(const char* name, int bucket) { return amount::bucketField(name, bucket); }
 
-    void detailLine(const Record& row, int counter) {
-        const QString rate = decimalOf(row, QStringLiteral("aliquota"), 2);
-        const QString unitPrice = decimalOf(row, QStringLiteral("prezzo_unit"), 4);
-        const QString quantity = decimalOf(row, QStringLiteral("quantita"), 2);
-        const QString total = decimalOf(row, QStringLiteral("prezzo_tot"), 4);
-        const auto text = [&](const char* name) { return optionalText(row, QLatin1String(name)); };
-
-        line(QStringLiteral("<DettaglioLinee>"));
-        element(QStringLiteral("NumeroLinea"), QString::number(counter));
-        const QString discountType = text("sc_tipo");
-        if (!discountType.isEmpty())
-            line(QStringLiteral("<TipoCessionePrestazione>SC</TipoCessionePrestazione>"));
-        const QString codeType = text("codice_tipo");
-        if (!codeType.isEmpty()) {
-            line(QStringLiteral("<CodiceArticolo>"));
-            plain(QStringLiteral("CodiceTipo"), codeType);
-            plain(QStringLiteral("CodiceValore"), text("codice_val"));
-            line(QStringLiteral("</CodiceArticolo>"));
+    // The line fields the file takes, read by position (see FieldPositions).
+    enum LineField {
+        Aliquota,
+        PrezzoUnit,
+        Quantita,
+        PrezzoTot,
+        ScTipo,
+        CodiceTipo,
+        CodiceVal,
+        Descrizione,
+        Um,
+        ScPerc,
+        ScImporto,
+        Ritenuta,
+        Natura,
+        RifAmm
+    };
+    QVariant lineValue(const Record& row, LineField field) const {
+        const int position = m_linePositions.of(row).at(field);
+        return position < 0 ? QVariant() : row.valueAt(position);
+    }
+    QString lineText(const Record& row, LineField field) const {
+        const QVariant value = lineValue(row, field);
+        return value.isNull() ? QString() : value.toString();
+    }
+    QString lineDecimal(const Record& row, LineField field, int decimals) const {
+        try {
+            return xmlforms::FormatXmlDecimal(lineValue(row, field), decimals);
+        } catch (const ConversionError&) {
+            fail(row, m_linePositions.name(field), "un numero");
         }
-        element(QStringLiteral("Descrizione"), EscapeXmlText(text("descrizione")));
+    }
+
+    // What a line's DettaglioLinee holds; an element not written is a null text.
+    ReadLine lineValues(const Record& row, int counter) const {
+        ReadLine values;
+        values.aliquotaIVA = lineDecimal(row, Aliquota, 2);
+        values.prezzoUnitario = lineDecimal(row, PrezzoUnit, 4);
+        const QString quantity = lineDecimal(row, Quantita, 2);
+        values.prezzoTotale = lineDecimal(row, PrezzoTot, 4);
+        const auto text = [&](LineField field) { return lineText(row, field); };
+        const auto unlessEmpty = [](const QString& value) {
+            return value.isEmpty() ? QString() : value;
+        };
+
+        values.numeroLinea = QString::number(counter);
+        const QString discountType = text(ScTipo);
+        if (!discountType.isEmpty())
+            values.tipoCessionePrestazione = QStringLiteral("SC");
+        values.codiceTipo = unlessEmpty(text(CodiceTipo));
+        if (!values.codiceTipo.isNull())
+            values.codiceValore = text(CodiceVal);
+        values.descrizione = text(Descrizione);
         if (writtenAboveZero(quantity))
-            element(QStringLiteral("Quantita"), quantity);
-        const QString unit = text("um");
-        if (!unit.isEmpty())
-            plain(QStringLiteral("UnitaMisura"), unit);
-        element(QStringLiteral("PrezzoUnitario"), unitPrice);
+            values.quantita = quantity;
+        values.unitaMisura = unlessEmpty(text(Um));
         if (!discountType.isEmpty()) {
-            line(QStringLiteral("<ScontoMaggiorazione>"));
-            plain(QStringLiteral("Tipo"), discountType);
             // The exchange system applies a percentage to the unit price and an amount
             // per unit; the stored amount is the whole line's. With a percentage only
             // the percentage is written, otherwise the amount divided by the quantity.
-            const QString percentage = text("sc_perc");
-            const bool hasPercentage =
-                !percentage.isEmpty() && numberOf(row, QStringLiteral("sc_perc")) != 0;
-            if (hasPercentage) {
-                element(QStringLiteral("Percentuale"), decimalOf(row, QStringLiteral("sc_perc"), 2));
-            } else if (!text("sc_importo").isEmpty()) {
+            ReadDiscount discount;
+            discount.tipo = discountType;
+            if (!text(ScPerc).isEmpty() && numberOf(row, QStringLiteral("sc_perc")) != 0) {
+                discount.percentuale = lineDecimal(row, ScPerc, 2);
+            } else if (!text(ScImporto).isEmpty()) {
                 const double perLine = numberOf(row, QStringLiteral("sc_importo"));
-                const double units = quantity.toDouble();
-                element(QStringLiteral("Importo"), perUnitAmount(perLine, units > 0 ? units : 1));
+                const double units = writtenAboveZero(quantity) ? quantity.toDouble() : 0;
+                discount.importo = perUnitAmount(perLine, units > 0 ? units : 1);
             }
-            line(QStringLiteral("</ScontoMaggiorazione>"));
+            values.discounts.append(discount);
         }
-        element(QStringLiteral("PrezzoTotale"), total);
-        element(QStringLiteral("AliquotaIVA"), rate);
-        const auto optional = [&](const char* tag, const char* name) {
-            const QString value = text(name);
-            if (!value.isEmpty())
+        values.ritenuta = unlessEmpty(text(Ritenuta));
+        values.natura = unlessEmpty(text(Natura));
+        values.riferimentoAmministrazione = unlessEmpty(text(RifAmm));
+        return values;
+    }
+
+    void detailLine(const Record& row, const ReadLine& values) {
+        const auto optional = [&](const char* tag, const QString& value) {
+            if (!value.isNull())
                 plain(QLatin1String(tag), value);
         };
-        optional("Ritenuta", "ritenuta");
-        optional("Natura", "natura");
-        optional("RiferimentoAmministrazione", "rif_amm");
+        line(QStringLiteral("<DettaglioLinee>"));
+        element(QStringLiteral("NumeroLinea"), values.numeroLinea);
+        optional("TipoCessionePrestazione", values.tipoCessionePrestazione);
+        if (!values.codiceTipo.isNull()) {
+            line(QStringLiteral("<CodiceArticolo>"));
+            plain(QStringLiteral("CodiceTipo"), values.codiceTipo);
+            plain(QStringLiteral("CodiceValore"), values.codiceValore);
+            line(QStringLiteral("</CodiceArticolo>"));
+        }
+        element(QStringLiteral("Descrizione"), EscapeXmlText(values.descrizione));
+        if (!values.quantita.isNull())
+            element(QStringLiteral("Quantita"), values.quantita);
+        optional("UnitaMisura", values.unitaMisura);
+        element(QStringLiteral("PrezzoUnitario"), values.prezzoUnitario);
+        for (const ReadDiscount& discount : values.discounts) {
+            line(QStringLiteral("<ScontoMaggiorazione>"));
+            plain(QStringLiteral("Tipo"), discount.tipo);
+            if (!discount.percentuale.isNull())
+                element(QStringLiteral("Percentuale"), discount.percentuale);
+            if (!discount.importo.isNull())
+                element(QStringLiteral("Importo"), discount.importo);
+            line(QStringLiteral("</ScontoMaggiorazione>"));
+        }
+        element(QStringLiteral("PrezzoTotale"), values.prezzoTotale);
+        element(QStringLiteral("AliquotaIVA"), values.aliquotaIVA);
+        optional("Ritenuta", values.ritenuta);
+        optional("Natura", values.natura);
+        optional("RiferimentoAmministrazione", values.riferimentoAmministrazione);
         const auto management = [&](const char* kind, const char* name) {
-            const QString value = text(name);
+            const QString value = optionalText(row, QLatin1String(name));
             if (trimBlanks(value).isEmpty())
                 return;
             line(QStringLiteral("<AltriDatiGestionali>"));
@@ -499,20 +636,21 @@ private:
         line(QStringLiteral("</DettaglioLinee>"));
     }
 
-    void summary(int bucket) {
+    // What a bucket's DatiRiepilogo holds, nothing when the bucket is not written.
+    // Adds the bucket's own taxable amount to the public administrations' payment.
+    std::optional<ReadSummary> summaryValues(int bucket) {
         QString taxable;
-        QString tax;
-        QString rate;
+        ReadSummary values;
         if (bucket == 1) {
-            rate = decimalOf(m_header, QStringLiteral("aliquota"), 2);
+            values.aliquotaIVA = decimalOf(m_header, QStringLiteral("aliquota"), 2);
             taxable = m_taxable1;
-            tax = m_tax1;
+            values.imposta = m_tax1;
         } else {
             if (optionalText(m_header, field("imponibile", bucket)).isEmpty())
-                return;
-            rate = decimalOf(m_header, field("aliquota", bucket), 2);
+                return std::nullopt;
+            values.aliquotaIVA = decimalOf(m_header, field("aliquota", bucket), 2);
             taxable = decimalOf(m_header, field("imponibile", bucket), 2);
-            tax = decimalOf(m_header, field("imposta", bucket), 2);
+            values.imposta = decimalOf(m_header, field("imposta", bucket), 2);
         }
         m_paymentCents += centsOf(taxable);
         // A gift line's value is taxable and its VAT is already in the tax: the
@@ -520,30 +658,43 @@ private:
         if (bucket <= 3 && !optionalText(m_header, field("tot_omaggio", bucket)).isEmpty())
             taxable = formatCents(centsOf(taxable) +
                                   centsOf(decimalOf(m_header, field("tot_omaggio", bucket), 2)));
+        values.imponibileImporto = taxable;
 
         const QString nature = optionalText(m_header, field("natura", bucket));
-        line(QStringLiteral("<DatiRiepilogo>"));
-        element(QStringLiteral("AliquotaIVA"), rate);
         if (!nature.isEmpty())
-            plain(QStringLiteral("Natura"), nature);
+            values.natura = nature;
         if (bucket <= 3) {
             if (writtenAboveZero(m_expenses[bucket - 1]))
-                element(QStringLiteral("SpeseAccessorie"), m_expenses[bucket - 1]);
+                values.speseAccessorie = m_expenses[bucket - 1];
             if (writtenAboveZero(m_rounding[bucket - 1]))
-                element(QStringLiteral("Arrotondamento"), m_rounding[bucket - 1]);
+                values.arrotondamento = m_rounding[bucket - 1];
         }
-        element(QStringLiteral("ImponibileImporto"), taxable);
-        element(QStringLiteral("Imposta"), tax);
         if (trimBlanks(nature).isEmpty()) {
             if (!fpr12()) {
-                line(QStringLiteral("<EsigibilitaIVA>S</EsigibilitaIVA>"));
+                values.esigibilitaIVA = QStringLiteral("S");
             } else {
                 // An empty EsigibilitaIVA is invalid; without one, "I" is implied.
                 const QString chargeability = optionalText(m_header, field("esig_iva", bucket));
                 if (!chargeability.isEmpty())
-                    plain(QStringLiteral("EsigibilitaIVA"), chargeability);
+                    values.esigibilitaIVA = chargeability;
             }
         }
+        return values;
+    }
+
+    void summary(const ReadSummary& values) {
+        line(QStringLiteral("<DatiRiepilogo>"));
+        element(QStringLiteral("AliquotaIVA"), values.aliquotaIVA);
+        if (!values.natura.isNull())
+            plain(QStringLiteral("Natura"), values.natura);
+        if (!values.speseAccessorie.isNull())
+            element(QStringLiteral("SpeseAccessorie"), values.speseAccessorie);
+        if (!values.arrotondamento.isNull())
+            element(QStringLiteral("Arrotondamento"), values.arrotondamento);
+        element(QStringLiteral("ImponibileImporto"), values.imponibileImporto);
+        element(QStringLiteral("Imposta"), values.imposta);
+        if (!values.esigibilitaIVA.isNull())
+            plain(QStringLiteral("EsigibilitaIVA"), values.esigibilitaIVA);
         line(QStringLiteral("</DatiRiepilogo>"));
     }
 
@@ -607,6 +758,12 @@ private:
         }
     }
 
+    mutable FieldPositions m_linePositions{
+        {QStringLiteral("aliquota"), QStringLiteral("prezzo_unit"), QStringLiteral("quantita"),
+         QStringLiteral("prezzo_tot"), QStringLiteral("sc_tipo"), QStringLiteral("codice_tipo"),
+         QStringLiteral("codice_val"), QStringLiteral("descrizione"), QStringLiteral("um"),
+         QStringLiteral("sc_perc"), QStringLiteral("sc_importo"), QStringLiteral("ritenuta"),
+         QStringLiteral("natura"), QStringLiteral("rif_amm")}};
     Form m_form;
     QString m_invoice;
     int m_lineNumber = 0;
@@ -660,15 +817,27 @@ std::optional<char16_t> unwritableCharacter(const QString& text) {
     return std::nullopt;
 }
 
-void scan(QVector<UnwritableValue>& found, const Record& record, std::initializer_list<const char*> names,
-          int line, const QString& where) {
-    for (const char* name : names) {
-        const QString field = QLatin1String(name);
-        if (const auto c = unwritableCharacter(record.text(field)))
-            found.append({line, field,
-                          QStringLiteral("%1, campo \"%2\": carattere U+%3 non ammesso in un file XML")
-                              .arg(where, field,
-                                   QString::number(int(*c), 16).toUpper().rightJustified(4, u'0'))});
+// Every text of the record is scanned (a clean text costs one pass over its
+// characters); only the fields the file carries are named.
+void scan(QVector<UnwritableValue>& found, const Record& record,
+          std::initializer_list<const char*> names, int line, const QString& where) {
+    for (int i = 0; i < record.count(); ++i) {
+        const QVariant value = record.valueAt(i);
+        if (value.metaType().id() != QMetaType::QString)
+            continue;
+        const auto c = unwritableCharacter(value.toString());
+        if (!c)
+            continue;
+        const QString field = record.names().at(i).toLower();
+        bool written = false;
+        for (const char* name : names)
+            written = written || field == QLatin1String(name);
+        if (written)
+            found.append(
+                {line, field,
+                 QStringLiteral("%1, campo \"%2\": carattere U+%3 non ammesso in un file XML")
+                     .arg(where, field,
+                          QString::number(int(*c), 16).toUpper().rightJustified(4, u'0'))});
     }
 }
 
@@ -677,14 +846,14 @@ void scan(QVector<UnwritableValue>& found, const Record& record, std::initialize
 QVector<UnwritableValue> unwritableValues(const InvoiceData& data) {
     QVector<UnwritableValue> found;
     scan(found, data.company,
-         {"rag_soc", "indirizzo", "comune", "cap", "prov", "nazione", "cod_fis", "p_iva", "telefono",
-          "mail", "uff_rea", "num_rea", "soc_uni", "stato_liq", "iban"},
+         {"rag_soc", "indirizzo", "comune", "cap", "prov", "nazione", "cod_fis", "p_iva",
+          "telefono", "mail", "uff_rea", "num_rea", "soc_uni", "stato_liq", "iban"},
          0, QStringLiteral("Dati azienda"));
     scan(found, data.header,
-         {"rag_soc", "indirizzo", "comune", "cap", "prov", "nazione", "p_iva", "cod_fis", "cod_dest",
-          "pec", "tipo_doc", "num_doc", "dest_soc", "dest_indir", "dest_comune", "sc_tipo",
-          "mod_pag", "esig_iva", "esig_iva2", "esig_iva3", "esig_iva4", "natura", "natura2",
-          "natura3", "natura4"},
+         {"rag_soc",     "indirizzo", "comune",  "cap",      "prov",      "nazione",   "p_iva",
+          "cod_fis",     "cod_dest",  "pec",     "tipo_doc", "num_doc",   "dest_soc",  "dest_indir",
+          "dest_comune", "sc_tipo",   "mod_pag", "esig_iva", "esig_iva2", "esig_iva3", "esig_iva4",
+          "natura",      "natura2",   "natura3", "natura4"},
          0, QStringLiteral("Testata"));
     for (int i = 0; i < data.lines.size(); ++i)
         scan(found, data.lines.at(i),
@@ -703,6 +872,10 @@ QVector<UnwritableValue> unwritableValues(const InvoiceData& data) {
                           .arg(instalments)
                           .arg(kMaxInstalments)});
     return found;
+}
+
+ReadDocument writtenValues(Form form, const InvoiceData& data) {
+    return DocumentBuilder(form, data).values();
 }
 
 QStringList buildDocument(Form form, const InvoiceData& data) {

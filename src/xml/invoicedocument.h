@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/record.h"
+#include "xml/fatturapareader.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,11 @@ struct UnwritableValue {
 
 // Text with characters XML cannot hold, and an instalment count nobody types.
 QVector<UnwritableValue> unwritableValues(const InvoiceData& data);
+
+// The values of the file the exchange system checks (transmission, parties'
+// identifiers, general data, lines, summaries), as buildDocument would write them;
+// texts unescaped. Throws as buildDocument does on a value it cannot convert.
+ReadDocument writtenValues(Form form, const InvoiceData& data);
 
 // Every line of the file, in order, without line ends. Throws ConversionError at
 // the first value that cannot be converted, naming the invoice, line, field and

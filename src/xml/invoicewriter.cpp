@@ -6,13 +6,17 @@
 #include "xml/xmlforms.h"
 
 #include <QSaveFile>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
 using fatturapa::Form;
+} // namespace
 
-fatturapa::InvoiceData collect(TDiz& diz, const QString& registerCode) {
+fatturapa::InvoiceData collectInvoice(TDiz& diz, const QString& registerCode) {
     fatturapa::InvoiceData data;
     data.company = diz.AziendaT.currentRecord();
     data.header = diz.Testata.currentRecord();
@@ -29,6 +33,14 @@ fatturapa::InvoiceData collect(TDiz& diz, const QString& registerCode) {
     }
     return data;
 }
+
+QVector<preflight::Finding> checkCurrentInvoice(TDiz& diz, Form form, const QString& registerCode) {
+    if (!diz.Testata.isActive() || diz.Testata.isEmpty())
+        return {};
+    return preflight::checkInvoice(form, collectInvoice(diz, registerCode));
+}
+
+namespace {
 
 // The name another invoice's file already bears, if any: ids past the progressive's
 // range give the names of earlier invoices again.
@@ -71,7 +83,7 @@ void writeInvoice(TDiz& diz, Form form, const QString& registerCode) {
     const int id = header.value(QStringLiteral("id_invio")).toInt();
 
     // The whole document is built before anything is stored or created.
-    const fatturapa::InvoiceData data = collect(diz, registerCode);
+    const fatturapa::InvoiceData data = collectInvoice(diz, registerCode);
     const QStringList lines = fatturapa::buildDocument(form, data);
     const QString name = fatturapa::fileName(form, data.company, id, registerCode);
     const QVariant owner = otherOwner(diz, name, id);
@@ -87,9 +99,28 @@ void writeInvoice(TDiz& diz, Form form, const QString& registerCode) {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             throw FileError(QStringLiteral("Impossibile creare il file %1: %2").arg(path, file.errorString()));
+        // The system's own words when Qt has none ("Unknown error" on a full disk).
+        const auto reason = [&file] {
+            const int code = errno;
+            return file.error() == QFileDevice::NoError || file.errorString() == QLatin1String("Unknown error")
+                       ? QString::fromLocal8Bit(std::strerror(code))
+                       : file.errorString();
+        };
         xmlforms::LineWriter writer(&file);
-        for (const QString& line : lines)
-            writer.line(line);
+        try {
+            for (const QString& line : lines)
+                writer.line(line);
+        } catch (const FileError&) {
+            throw FileError(QStringLiteral("Impossibile scrivere il file %1: %2").arg(path, reason()));
+        }
+        // The save file is moved over the name even when its last flush failed (a
+        // full disk, a quota): every byte is flushed and synced first, and any error
+        // leaves the earlier file where it is.
+        if (!file.flush() || file.error() != QFileDevice::NoError)
+            throw FileError(QStringLiteral("Impossibile scrivere il file %1: %2").arg(path, reason()));
+        if (::fsync(file.handle()) != 0)
+            throw FileError(QStringLiteral("Impossibile scrivere il file %1: %2")
+                                .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         if (!file.commit())
             throw FileError(QStringLiteral("Impossibile scrivere il file %1: %2").arg(path, file.errorString()));
     } catch (...) {

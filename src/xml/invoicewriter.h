@@ -1,5 +1,8 @@
 #pragma once
 
+#include "xml/invoicedocument.h"
+#include "xml/preflight.h"
+
 #include <QString>
 
 class TDiz;
@@ -10,3 +13,11 @@ class TDiz;
 // it held, and the error is thrown.
 void WriteInvoiceXmlFPR12(TDiz& diz, const QString& registerCode);
 void WriteInvoiceXmlFPA12(TDiz& diz, const QString& registerCode);
+
+// The plain values of the current Testata row, as the writers read them.
+fatturapa::InvoiceData collectInvoice(TDiz& diz, const QString& registerCode);
+
+// What the exchange system would refuse in the file the writer would write now
+// for the current Testata row.
+QVector<preflight::Finding> checkCurrentInvoice(TDiz& diz, fatturapa::Form form,
+                                                const QString& registerCode);

@@ -21,26 +21,62 @@ using fatturapa::ReadSummary;
 
 // An XML decimal ("-12.5", "1234.50") to cents, halves away from zero; nothing
 // when the text is not a decimal. The schema has already fixed the forms.
-std::optional<qint64> cents(const QString& text) {
-    static const QRegularExpression decimal(QStringLiteral("^([+-]?)([0-9]{1,15})(?:\\.([0-9]*))?$"));
-    const auto match = decimal.match(text.trimmed());
-    if (!match.hasMatch())
+// An XML decimal ("-12.5", "1234.50"): sign, integer digits and decimal digits;
+// nothing when the text is not one.
+struct DecimalText {
+    bool negative = false;
+    QStringView integer, fraction;
+};
+
+std::optional<DecimalText> decimalText(const QString& text) {
+    QStringView view = QStringView(text).trimmed();
+    DecimalText d;
+    if (!view.isEmpty() && (view.front() == u'-' || view.front() == u'+')) {
+        d.negative = view.front() == u'-';
+        view = view.mid(1);
+    }
+    const qsizetype point = view.indexOf(u'.');
+    d.integer = point < 0 ? view : view.left(point);
+    d.fraction = point < 0 ? QStringView() : view.mid(point + 1);
+    const auto digits = [](QStringView part) {
+        for (const QChar c : part)
+            if (c < u'0' || c > u'9')
+                return false;
+        return true;
+    };
+    if (d.integer.isEmpty() || d.integer.size() > 15 || !digits(d.integer) || !digits(d.fraction) ||
+        (point >= 0 && d.fraction.isEmpty()))
         return std::nullopt;
-    // The text's own digits decide the rounding, not a binary value.
-    const QString fraction = match.captured(3).leftJustified(3, u'0');
-    qint64 result = match.captured(2).toLongLong() * 100 + fraction.left(2).toLongLong();
-    if (fraction.at(2) >= u'5')
+    return d;
+}
+
+// To cents, halves away from zero; the text's own digits decide the rounding.
+std::optional<qint64> cents(const QString& text) {
+    const auto d = decimalText(text);
+    if (!d)
+        return std::nullopt;
+    qint64 result = d->integer.toLongLong() * 100;
+    for (qsizetype i = 0; i < 2 && i < d->fraction.size(); ++i)
+        result += (d->fraction.at(i).unicode() - u'0') * (i == 0 ? 10 : 1);
+    if (d->fraction.size() > 2 && d->fraction.at(2) >= u'5')
         ++result;
-    return match.captured(1) == QLatin1String("-") ? -result : result;
+    return d->negative ? -result : result;
 }
 
 // A decimal at extended precision: prices and quantities carry up to eight decimals.
 std::optional<long double> number(const QString& text) {
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?$"));
-    const QString trimmed = text.trimmed();
-    if (!decimal.match(trimmed).hasMatch())
+    const auto d = decimalText(text);
+    if (!d)
         return std::nullopt;
-    return std::strtold(trimmed.toLatin1().constData(), nullptr);
+    long double value = 0;
+    for (const QChar c : d->integer)
+        value = value * 10 + (c.unicode() - u'0');
+    long double scale = 1;
+    for (const QChar c : d->fraction) {
+        scale /= 10;
+        value += (c.unicode() - u'0') * scale;
+    }
+    return d->negative ? -value : value;
 }
 
 // The half-up rounding SDI applies to the tax of a summary, in cents.
@@ -195,10 +231,11 @@ private:
                             QStringLiteral("Natura %1 con aliquota %2 (ammessa solo ad aliquota 0)")
                                 .arg(nature, ratePercent(line.aliquotaIVA)));
             if (retiredNature(nature))
-                lineFinding(QStringLiteral("00445"), line, i, QStringLiteral("Natura"),
-                            QStringLiteral("Natura %1 non più ammessa dal 2021: usare un sottocodice "
-                                           "(per esempio %1.1)")
-                                .arg(nature));
+                lineFinding(
+                    QStringLiteral("00445"), line, i, QStringLiteral("Natura"),
+                    QStringLiteral("Natura %1 non più ammessa dal 2021: usare un sottocodice "
+                                   "(per esempio %1.1)")
+                        .arg(nature));
             if (line.ritenuta == QLatin1String("SI") && !body.hasDatiRitenuta)
                 lineFinding(QStringLiteral("00411"), line, i, QStringLiteral("Ritenuta"),
                             QStringLiteral("Ritenuta SI senza blocco DatiRitenuta nel documento "
@@ -246,7 +283,8 @@ private:
         const QString nature = natureOf(summary.natura);
         return nature.isEmpty() || !isZeroRate(summary.aliquotaIVA)
                    ? QStringLiteral("riepilogo %1").arg(ratePercent(summary.aliquotaIVA))
-                   : QStringLiteral("riepilogo %1 %2").arg(ratePercent(summary.aliquotaIVA), nature);
+                   : QStringLiteral("riepilogo %1 %2")
+                         .arg(ratePercent(summary.aliquotaIVA), nature);
     }
 
     void summaries(const ReadBody& body) {
@@ -343,7 +381,8 @@ private:
         }
         for (const ReadSummary& summary : body.summaries) {
             const QString nature = natureOf(summary.natura);
-            if (isZeroRate(summary.aliquotaIVA) && !nature.isEmpty() && !lineNatures.contains(nature))
+            if (isZeroRate(summary.aliquotaIVA) && !nature.isEmpty() &&
+                !lineNatures.contains(nature))
                 add(QStringLiteral("00444"), 0, QStringLiteral("Natura"),
                     QStringLiteral("%1: nessuna riga ad aliquota 0 con Natura %2")
                         .arg(summaryName(summary), nature));
@@ -376,20 +415,14 @@ QVector<Finding> checkInvoice(fatturapa::Form form, const fatturapa::InvoiceData
                              .arg(instalments)});
     if (!findings.isEmpty())
         return findings;
-    QStringList lines;
     try {
-        lines = fatturapa::buildDocument(form, data);
+        return checkDocument(fatturapa::writtenValues(form, data), today);
     } catch (const AppError& error) {
-        findings.append({QString(), 1, 0, QString(),
-                         QStringLiteral("Il file non può essere scritto: %1").arg(error.message())});
+        findings.append(
+            {QString(), 1, 0, QString(),
+             QStringLiteral("Il file non può essere scritto: %1").arg(error.message())});
         return findings;
     }
-    const fatturapa::ReadOutcome outcome = fatturapa::readFatturaPA(lines.join(u'\n').toUtf8());
-    if (!outcome.document) {
-        findings.append({QString(), 1, 0, QString(), outcome.error});
-        return findings;
-    }
-    return checkDocument(*outcome.document, today);
 }
 
 QString describe(const QVector<Finding>& findings) {

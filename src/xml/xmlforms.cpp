@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QIODevice>
+#include <optional>
 
 namespace xmlforms {
 
@@ -18,6 +19,68 @@ QString decimalPicture(int decimals) {
 QString formatDotted(double value, int decimals) {
     return amount::formatPicture(value, decimalPicture(decimals))
         .replace(QLatin1Char(','), QLatin1Char('.'));
+}
+
+// A text that already has no more decimals than asked for, and few enough digits
+// that its double holds it exactly to that many places, rounds to itself: it is
+// rewritten digit by digit, without the exact binary expansion. Nothing when the
+// text needs the general reading (blanks, exponent, more decimals, many digits).
+std::optional<QString> plainDecimal(const QString& text, int decimals) {
+    const QChar* c = text.constData();
+    const QChar* const end = c + text.size();
+    bool negative = false;
+    if (c < end && (*c == u'-' || *c == u'+'))
+        negative = *c++ == u'-';
+    // Digits only, dots skipped as the lenient reading skips them, one comma.
+    char16_t integer[32];
+    char16_t fraction[16];
+    int integerDigits = 0;
+    int fractionDigits = 0;
+    bool comma = false;
+    bool anyDigit = false;
+    for (; c < end; ++c) {
+        const char16_t u = c->unicode();
+        if (u == u'.')
+            continue;
+        if (u == u',' && !comma) {
+            comma = true;
+            continue;
+        }
+        if (u < u'0' || u > u'9')
+            return std::nullopt;
+        anyDigit = true;
+        if (comma) {
+            if (fractionDigits >= decimals)
+                return std::nullopt;
+            fraction[fractionDigits++] = u;
+        } else {
+            if (integerDigits == 0 && u == u'0')
+                continue; // leading zeros
+            if (integerDigits >= 15)
+                return std::nullopt;
+            integer[integerDigits++] = u;
+        }
+    }
+    if (!anyDigit || integerDigits + decimals > 15 || decimals > 16)
+        return std::nullopt;
+    bool zero = integerDigits == 0;
+    for (int i = 0; i < fractionDigits; ++i)
+        zero = zero && fraction[i] == u'0';
+    QString result;
+    result.reserve(integerDigits + decimals + 3);
+    if (negative && !zero)
+        result += u'-';
+    if (integerDigits == 0)
+        result += u'0';
+    else
+        result.append(reinterpret_cast<const QChar*>(integer), integerDigits);
+    if (decimals > 0) {
+        result += u'.';
+        result.append(reinterpret_cast<const QChar*>(fraction), fractionDigits);
+        for (int i = fractionDigits; i < decimals; ++i)
+            result += u'0';
+    }
+    return result;
 }
 
 QString formatDate(const QDate& date) {
@@ -59,6 +122,8 @@ QString escapePlain(const QString& text) {
 }
 
 QString FormatXmlDecimal(const QString& text, int decimals) {
+    if (const auto written = plainDecimal(text, decimals))
+        return *written;
     const auto number = amount::readLenient(text);
     if (!number)
         throw ConversionError(amount::notANumberMessage(text));
@@ -66,6 +131,9 @@ QString FormatXmlDecimal(const QString& text, int decimals) {
 }
 
 QString FormatXmlDecimal(const QVariant& value, int decimals) {
+    if (value.metaType().id() == QMetaType::QString)
+        if (const auto written = plainDecimal(value.toString(), decimals))
+            return *written;
     return formatDotted(amount::lenientNumber(value), decimals);
 }
 

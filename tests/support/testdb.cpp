@@ -36,10 +36,7 @@ void run(QSqlDatabase db, const QString& sql, const QVariantList& binds, QSqlQue
         *out = std::move(query);
 }
 
-void createFrom(const QString& name, const QString& schemaFile) {
-    QSqlDatabase admin = open("test:admin", QString());
-    run(admin, QString("DROP DATABASE IF EXISTS `%1`").arg(name), {});
-    run(admin, QString("CREATE DATABASE `%1` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(name), {});
+void applyFile(const QString& name, const QString& schemaFile) {
     QFile file(QString(PROJECT_SOURCE_DIR) + "/db/" + schemaFile);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(("cannot read " + file.fileName()).toStdString());
@@ -55,7 +52,20 @@ void createFrom(const QString& name, const QString& schemaFile) {
             run(db, sql, {});
     }
 }
+
+void createFrom(const QString& name, const QString& schemaFile) {
+    QSqlDatabase admin = open("test:admin", QString());
+    run(admin, QString("DROP DATABASE IF EXISTS `%1`").arg(name), {});
+    run(admin,
+        QString("CREATE DATABASE `%1` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(name),
+        {});
+    applyFile(name, schemaFile);
+}
 } // namespace
+
+void testdb::applyInvoicingSchema(const QString& name) {
+    applyFile(name, "xml_quova.sql");
+}
 
 void testdb::createInvoicingDatabase(const QString& name) {
     createFrom(name, "xml_quova.sql");

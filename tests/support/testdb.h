@@ -14,6 +14,8 @@ constexpr const char* kPassword = "quillrok_29";
 // clear message when no server answers.
 void createInvoicingDatabase(const QString& name);
 void createAccountingDatabase(const QString& name);
+// Runs the invoicing schema again on an existing database, as the scripts do.
+void applyInvoicingSchema(const QString& name);
 void dropDatabase(const QString& name);
 
 // A connection of the test's own to that database (named "test:<name>").

@@ -12,6 +12,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/errorguard.h"
 #include "xml/invoicewriter.h"
+#include "xml/naturecodes.h"
 
 #include <QApplication>
 #include <QDate>
@@ -24,10 +25,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSqlError>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace {
 
@@ -129,11 +132,25 @@ DBComboBox* dbCombo(const char* name, DataSource* source, const char* field,
     return combo;
 }
 
-QStringList natures(int count) {
-    QStringList items;
-    for (int i = 1; i <= count; ++i)
-        items << QStringLiteral("N%1").arg(i);
-    return items;
+// Today's nature codes, each item's meaning shown as its tooltip.
+void addNatures(QComboBox* combo) {
+    for (const fatturapa::NatureCode& nature : fatturapa::natureCodes()) {
+        combo->addItem(nature.code);
+        combo->setItemData(combo->count() - 1, nature.meaning, Qt::ToolTipRole);
+    }
+    combo->lineEdit()->setMaxLength(4);
+}
+
+// A stored code that is no longer offered (a plain "N2" of an older invoice) is
+// added to the list, so that it shows and survives a save unchanged.
+void selectNature(QComboBox* combo, const QString& stored) {
+    if (!stored.isEmpty() &&
+        combo->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
+        combo->addItem(stored);
+        combo->setItemData(combo->count() - 1, QStringLiteral("Codice non più ammesso dal 2021"),
+                           Qt::ToolTipRole);
+    }
+    selectExactly(combo, stored);
 }
 
 DBNavigator* navigator(const char* name, DataSource* source, int buttons, QWidget* parent) {
@@ -367,30 +384,47 @@ void TElenco_Fatt::buildLegend() {
         {QStringLiteral("Tipo Documento:"),
          {QStringLiteral("TD01 - Fattura"), QStringLiteral("TD04 - Nota Credito"),
           QStringLiteral("TD05 - Nota Debito"), QStringLiteral("TD20 - AutoFattura")}},
-        {QStringLiteral("Tipo Pagamento:"), {QStringLiteral("TP01 - A Rate"), QStringLiteral("TP02 - Completo")}},
+        {QStringLiteral("Tipo Pagamento:"),
+         {QStringLiteral("TP01 - A Rate"), QStringLiteral("TP02 - Completo")}},
         {QStringLiteral("Modalità di Pag."),
-         {QStringLiteral("MP01 - Contanti"), QStringLiteral("MP02 - Assegno"), QStringLiteral("MP05 - Bonifico"),
-          QStringLiteral("MP12 - Ri.Ba.")}},
-        {QStringLiteral("Esigibilta Iva:"), {QStringLiteral("I - Immediata"), QStringLiteral("D - Differita")}},
+         {QStringLiteral("MP01 - Contanti"), QStringLiteral("MP02 - Assegno"),
+          QStringLiteral("MP05 - Bonifico"), QStringLiteral("MP12 - Ri.Ba.")}},
+        {QStringLiteral("Esigibilta Iva:"),
+         {QStringLiteral("I - Immediata"), QStringLiteral("D - Differita")}},
         {QStringLiteral("Natura Iva:"),
-         {QStringLiteral("N1 - Escluse ex art.15"), QStringLiteral("N2 - Non Soggette"),
-          QStringLiteral("N3 - Non Imponibili"), QStringLiteral("N4 - Esenti"),
-          QStringLiteral("N5 - Regime del Margine"), QStringLiteral("N6 - Reverse Charge")}},
+         [] {
+             QStringList items;
+             for (const fatturapa::NatureCode& nature : fatturapa::natureCodes())
+                 items << nature.code + QStringLiteral(" - ") + nature.meaning;
+             return items;
+         }()},
     };
+    // The codes do not fit a small screen at once: the list scrolls, the heading
+    // and the button stay.
+    auto* scroll = new QScrollArea(P2);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    auto* list = new QVBoxLayout(content);
+    list->setContentsMargins(0, 0, 0, 0);
     for (const auto& [groupTitle, items] : groups) {
-        QLabel* g = label(groupTitle, P2);
+        QLabel* g = label(groupTitle, content);
         QFont bold = g->font();
         bold.setBold(true);
         g->setFont(bold);
-        layout->addSpacing(6);
-        layout->addWidget(g);
+        list->addSpacing(6);
+        list->addWidget(g);
         for (const QString& item : items) {
-            QLabel* l = label(item, P2);
+            QLabel* l = label(item, content);
             l->setIndent(12);
-            layout->addWidget(l);
+            l->setWordWrap(true);
+            list->addWidget(l);
         }
     }
-    layout->addStretch();
+    list->addStretch();
+    scroll->setWidget(content);
+    layout->addWidget(scroll, 1);
     layout->addWidget(button("BitBtn2", QStringLiteral("Chiudi"), P2, &TElenco_Fatt::BitBtn2Click));
 }
 
@@ -489,7 +523,9 @@ void TElenco_Fatt::buildHeaderEditor() {
         put(QStringLiteral("Imposta"), dbEdit(nextEdit(), s, field("imposta"), box, true, true));
         if (bucket < 4)
             put(QStringLiteral("Omaggio"), dbEdit(nextEdit(), s, field("tot_omaggio"), box, true, true));
-        put(QStringLiteral("Natura"), dbCombo(nextCombo(), s, field("natura"), natures(bucket == 1 ? 5 : 6), box));
+        auto* nature = dbCombo(nextCombo(), s, field("natura"), {}, box);
+        addNatures(nature);
+        put(QStringLiteral("Natura"), nature);
         if (bucket < 4) {
             if (place % 2)
                 ++place;
@@ -605,7 +641,8 @@ void TElenco_Fatt::buildLineEditor() {
     Edit10 = edit("Edit10", 12, true);
     cb2 = combo("cb2", {QStringLiteral("SC"), QStringLiteral("PR"), QStringLiteral("AB"), QStringLiteral("AC")});
     cb3 = combo("cb3", {QString(QLatin1String("")), QStringLiteral("SI")});
-    CB4 = combo("CB4", natures(6));
+    CB4 = combo("CB4", {});
+    addNatures(CB4);
     Edit11 = edit("Edit11", 20);
     DBEdit39 = dbEdit("DBEdit39", &m_diz.DettaS, "natura", P3);
     auto* save = button("BitBtn8", QStringLiteral("Registra"), P3, &TElenco_Fatt::BitBtn8Click);
@@ -744,30 +781,81 @@ void TElenco_Fatt::BitBtn6Click() {
         m_articles->exec();
 }
 
+// What the exchange system would refuse is listed first; the file is written only
+// when the user insists.
+bool TElenco_Fatt::acceptFindings(fatturapa::Form form) {
+    const auto findings = checkCurrentInvoice(m_diz, form, windowTitle());
+    if (findings.isEmpty())
+        return true;
+    return dialogs().confirmDefaultNo(
+        this,
+        QStringLiteral("Lo SDI scarterebbe questa fattura:\n\n%1\n\nScrivere comunque il file?")
+            .arg(preflight::describe(findings)));
+}
+
 void TElenco_Fatt::BitBtn4Click() {
-    WriteInvoiceXmlFPR12(m_diz, windowTitle());
+    if (acceptFindings(fatturapa::Form::FPR12))
+        WriteInvoiceXmlFPR12(m_diz, windowTitle());
 }
 
 void TElenco_Fatt::BitBtn20Click() {
-    WriteInvoiceXmlFPA12(m_diz, windowTitle());
+    if (acceptFindings(fatturapa::Form::FPA12))
+        WriteInvoiceXmlFPA12(m_diz, windowTitle());
 }
 
 void TElenco_Fatt::BitBtn5Click() {
-    dispatch::sendCurrent(m_diz, this, false);
+    dispatch::sendCurrent(m_diz, this, false, windowTitle());
 }
 
 void TElenco_Fatt::BitBtn21Click() {
-    dispatch::sendCurrent(m_diz, this, true);
+    dispatch::sendCurrent(m_diz, this, true, windowTitle());
 }
 
 void TElenco_Fatt::BitBtn19Click() {
-    dispatch::sendUnsent(m_diz, this);
+    dispatch::sendUnsent(m_diz, this, windowTitle());
 }
 
 void TElenco_Fatt::BitBtn18Click() {
     if (!dialogs().confirm(this, QStringLiteral("Confermi importazione Fatture: ?")))
         return;
-    ImportAccountingInvoices(m_diz, windowTitle(), M1->text());
+    // The run keeps the window painted and can be stopped between documents; the
+    // button stays off meanwhile, so that no click made during the run starts another.
+    class ProgressBox : public ImportProgress {
+    public:
+        explicit ProgressBox(QWidget* owner)
+            : m_dialog(QString(), QStringLiteral("Annulla"), 0, 0, owner) {
+            m_dialog.setObjectName(QStringLiteral("ImportProgress"));
+            m_dialog.setWindowTitle(QStringLiteral("Importazione fatture"));
+            m_dialog.setWindowModality(Qt::WindowModal);
+            m_dialog.setMinimumDuration(300);
+            m_dialog.setAutoClose(false);
+            m_dialog.setAutoReset(false);
+        }
+        bool advance(int done, int total) override {
+            const QLocale italian(QLocale::Italian, QLocale::Italy);
+            m_dialog.setMaximum(total);
+            m_dialog.setValue(done);
+            m_dialog.setLabelText(QStringLiteral("Importazione fatture: %1 di %2")
+                                      .arg(italian.toString(done), italian.toString(total)));
+            QCoreApplication::processEvents();
+            return !m_dialog.wasCanceled();
+        }
+
+    private:
+        QProgressDialog m_dialog;
+    };
+    QPushButton* importa = findChild<QPushButton*>(QStringLiteral("BitBtn18"));
+    importa->setEnabled(false);
+    ImportOutcome outcome;
+    try {
+        ProgressBox progress(this);
+        outcome = ImportAccountingInvoices(m_diz, windowTitle(), M1->text(), &progress);
+    } catch (...) {
+        importa->setEnabled(true);
+        throw;
+    }
+    importa->setEnabled(true);
+    dialogs().message(this, describeImport(outcome));
 }
 
 void TElenco_Fatt::BitBtn11Click() {
@@ -878,7 +966,7 @@ void TElenco_Fatt::BitBtn10Click() {
     Edit2->setText(field("quantita"));
     selectExactly(cb2, field("tipo_cessione"));
     selectExactly(cb3, field("ritenuta"));
-    selectExactly(CB4, field("natura"));
+    selectNature(CB4, field("natura"));
     Edit11->setText(field("rif_amm"));
     Edit1->setFocus();
 }

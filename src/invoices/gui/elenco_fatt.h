@@ -1,5 +1,7 @@
 #pragma once
 
+#include "xml/invoicedocument.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QPointer>
@@ -46,6 +48,7 @@ public:
     void BitBtn1Click();
     void BitBtn2Click();
     void BitBtn3Click();
+    bool acceptFindings(fatturapa::Form form);
     void BitBtn4Click();
     void BitBtn5Click();
     void BitBtn6Click();

@@ -7,7 +7,10 @@
 #include "xml/amounttext.h"
 #include "xml/invoicewriter.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 
 using namespace accountingimport;
 
@@ -80,21 +83,60 @@ void importLines(TDiz& diz, const Record& source, const QVariant& idInvio,
 
 // One source document: header, lines, summary and file. Every value is converted
 // before its row is appended, so a bad source value never leaves a half-filled row.
-void importDocument(TDiz& diz, const QString& registerCode, const Record& source,
-                    const DocumentNumber& number) {
+// Returns what the exchange system would refuse in the file, empty when nothing.
+QString importDocument(TDiz& diz, const QString& registerCode, const Record& source,
+                       const DocumentNumber& number) {
     const TargetBuckets buckets = targetBuckets(source);
     appendRow(diz.Testata, headerWrites(source, number, buckets));
     const QVariant idInvio = diz.Testata.value(QStringLiteral("id_invio"));
     importLines(diz, source, idInvio, buckets[0]);
 
-    diz.Testata.refresh();
     ComputeDocumentTotals(diz);
+    const auto findings = checkCurrentInvoice(diz, fatturapa::Form::FPR12, registerCode);
     WriteInvoiceXmlFPR12(diz, registerCode);
+    if (findings.isEmpty())
+        return {};
+    return QStringLiteral("Fattura n. %1:\n%2").arg(number.number, preflight::describe(findings));
+}
+
+// Whether a header of exactly this number and type exists: the server narrows the
+// candidates through its index, the exact, case-sensitive test is ours.
+bool alreadyImported(TDiz& diz, const DocumentNumber& number) {
+    QSqlQuery query(diz.xml_conn.qtDatabase());
+    query.prepare(QStringLiteral("SELECT num_doc, tipo_doc FROM testata WHERE num_doc = ? AND tipo_doc = ?"));
+    query.addBindValue(number.number);
+    query.addBindValue(number.type);
+    if (!query.exec())
+        throw DatabaseError(query.lastError().text());
+    while (query.next())
+        if (query.value(0).toString() == number.number && query.value(1).toString() == number.type)
+            return true;
+    return false;
+}
+
+// A document that failed leaves nothing: the transaction is rolled back, the rows
+// the datasets still hold for it are dropped, and the file it may have written is
+// removed.
+void undoDocument(TDiz& diz, QSqlDatabase& db, const QString& writtenFile) {
+    try {
+        diz.Detta.cancel();
+        diz.Testata.cancel();
+    } catch (...) {
+    }
+    db.rollback();
+    if (!writtenFile.isEmpty())
+        QFile::remove(writtenFile);
+    diz.Testata.refresh();
 }
 
 } // namespace
 
-void ImportAccountingInvoices(TDiz& diz, const QString& registerCode, const QString& cutOffText) {
+ImportOutcome ImportAccountingInvoices(TDiz& diz, const QString& registerCode, const QString& cutOffText,
+                                       ImportProgress* progress) {
+    ImportOutcome outcome;
+    // Opened afresh for every run: a link the server dropped (a restart) would
+    // otherwise fail every import until the program is restarted.
+    diz.Dati.connect();
     Dataset& documents = diz.Test_Fatt;
     documents.close();
     documents.setSql(
@@ -106,8 +148,13 @@ void ImportAccountingInvoices(TDiz& diz, const QString& registerCode, const QStr
     documents.first();
     diz.Dett_Fatt.open();
 
-    QStringList tooLong;
-    for (; !documents.eof(); documents.next()) {
+    const int total = documents.recordCount();
+    QSqlDatabase db = diz.xml_conn.qtDatabase();
+    for (int done = 0; !documents.eof(); documents.next(), ++done) {
+        if (progress && !progress->advance(done, total)) {
+            outcome.cancelled = true;
+            break;
+        }
         const Record source = documents.currentRecord();
         const QDate cutOff = cutOffDate(cutOffText);
         if (sourceDate(source.value(QStringLiteral("data"))) > cutOff)
@@ -121,27 +168,56 @@ void ImportAccountingInvoices(TDiz& diz, const QString& registerCode, const QStr
         // Stored cut, such a number would never be recognised again and the
         // document would come back at every run: it is left out and named at the end.
         if (number->number.size() > kNumberLength) {
-            tooLong << number->number;
+            outcome.tooLong << number->number;
             continue;
         }
-        if (diz.Testata.locate({QStringLiteral("num_doc"), QStringLiteral("tipo_doc")},
-                               {number->number, number->type}))
+        if (alreadyImported(diz, *number)) {
+            ++outcome.alreadyPresent;
             continue;
+        }
+        if (!db.transaction())
+            throw DatabaseError(db.lastError().text());
+        QString written;
         try {
-            importDocument(diz, registerCode, source, *number);
-        } catch (...) {
-            // What was posted stays; a row left half-filled by a failed save must not
-            // be saved later by whatever moves the cursor next.
-            try {
-                diz.Detta.cancel();
-                diz.Testata.cancel();
-            } catch (...) {
-            }
-            throw;
+            const QString findings = importDocument(diz, registerCode, source, *number);
+            const QString path = diz.AziendaT.text(QStringLiteral("path")).trimmed();
+            written = path + diz.Testata.text(QStringLiteral("nome_file"));
+            if (!db.commit())
+                throw DatabaseError(db.lastError().text());
+            ++outcome.imported;
+            if (!findings.isEmpty())
+                outcome.refused << findings;
+        } catch (const AppError& error) {
+            undoDocument(diz, db, written);
+            outcome.failed << QStringLiteral("%1 %2: %3")
+                                  .arg(source.text(QStringLiteral("reg_doc")),
+                                       QString::number(sourceInteger(source.value(QStringLiteral("num_doc")))),
+                                       error.message());
         }
     }
-    if (!tooLong.isEmpty())
-        throw AppError(QStringLiteral("Documenti non importati, numero oltre %1 caratteri: %2")
-                           .arg(kNumberLength)
-                           .arg(tooLong.join(QStringLiteral(", "))));
+    // The list is read again once, at the end, not after every document.
+    diz.Testata.refresh();
+    if (progress)
+        progress->advance(total, total);
+    return outcome;
+}
+
+QString describeImport(const ImportOutcome& outcome) {
+    QString text = QStringLiteral("Importazione %1: %2 fatture importate con il loro file, %3 già presenti, "
+                                  "%4 non importate.")
+                       .arg(outcome.cancelled ? QStringLiteral("interrotta") : QStringLiteral("terminata"))
+                       .arg(outcome.imported)
+                       .arg(outcome.alreadyPresent)
+                       .arg(outcome.failed.size() + outcome.tooLong.size());
+    if (!outcome.failed.isEmpty())
+        text += QStringLiteral("\n\nNon importate (nessuna traccia; la prossima importazione le riprova):\n") +
+                outcome.failed.join(QLatin1Char('\n'));
+    if (!outcome.tooLong.isEmpty())
+        text += QStringLiteral("\n\nDocumenti non importati, numero oltre %1 caratteri: %2")
+                    .arg(kNumberLength)
+                    .arg(outcome.tooLong.join(QStringLiteral(", ")));
+    if (!outcome.refused.isEmpty())
+        text += QStringLiteral("\n\nFile scritti che lo SDI scarterebbe, da correggere prima dell'invio:\n\n") +
+                outcome.refused.join(QStringLiteral("\n\n"));
+    return text;
 }

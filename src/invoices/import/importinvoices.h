@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class TDiz;
 
@@ -11,8 +12,31 @@ class TDiz;
 //
 // registerCode is the register of the running program ("A" the main one);
 // cutOffText is the workbench's dd/mm/yy date box, read for every document.
-// An error ends the run where it happens: the documents finished before stay, and
-// what was posted of the document in progress stays too (the next run skips it as
-// already imported). A document whose number would not fit the e-invoice's
-// num_doc is left out, and the run ends naming it.
-void ImportAccountingInvoices(TDiz& diz, const QString& registerCode, const QString& cutOffText);
+//
+// Each document is stored in one transaction with its file: a document that fails
+// leaves nothing behind, is named with its reason in the outcome, and the run
+// goes on with the next one; the next run tries it again. A document whose number
+// would not fit the e-invoice's num_doc is left out and named.
+
+struct ImportOutcome {
+    int imported = 0;       // documents stored with their file
+    int alreadyPresent = 0; // skipped: a header of the same number and type exists
+    QStringList failed;     // "FV 16: reason", nothing of them stored
+    QStringList tooLong;    // numbers that would not fit num_doc
+    QStringList refused;    // "Fattura n. 12/A:\n<findings>": written, but SDI would refuse them
+    bool cancelled = false; // stopped by the user between two documents
+};
+
+// Told of the progress between documents; answering false stops the run there
+// (what is done stays done).
+class ImportProgress {
+public:
+    virtual ~ImportProgress() = default;
+    virtual bool advance(int done, int total) = 0;
+};
+
+ImportOutcome ImportAccountingInvoices(TDiz& diz, const QString& registerCode, const QString& cutOffText,
+                                       ImportProgress* progress = nullptr);
+
+// The closing summary shown to the user.
+QString describeImport(const ImportOutcome& outcome);

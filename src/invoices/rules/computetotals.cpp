@@ -35,11 +35,10 @@ void ComputeDocumentTotals(TDiz& diz) {
     QVector<TotalsLine> values;
     for (lines.first(); !lines.eof(); lines.next()) {
         const Record line = lines.currentRecord();
-        values.append({line.value(QStringLiteral("quantita")),
-                       line.value(QStringLiteral("aliquota")),
-                       line.value(QStringLiteral("tipo_cessione")),
-                       line.value(QStringLiteral("prezzo_tot")),
-                       line.value(QStringLiteral("natura"))});
+        values.append(
+            {line.value(QStringLiteral("quantita")), line.value(QStringLiteral("aliquota")),
+             line.value(QStringLiteral("tipo_cessione")), line.value(QStringLiteral("prezzo_tot")),
+             line.value(QStringLiteral("natura"))});
     }
 
     const TotalsHeaderInput input{

@@ -1,7 +1,7 @@
 #include "invoices/rules/documenttotals.h"
 
-#include "platform/core/errors.h"
 #include "amounts/amountrules.h"
+#include "platform/core/errors.h"
 #include "xml/amounttext.h"
 
 namespace {
@@ -138,7 +138,8 @@ TotalsResult computeDocumentTotals(const TotalsHeaderInput& header,
         addSingle(totalVat, vat);
     }
 
-    result.scImporto = formatAmount(double(discountAmount[0]) + discountAmount[1] + discountAmount[2]);
+    result.scImporto =
+        formatAmount(double(discountAmount[0]) + discountAmount[1] + discountAmount[2]);
 
     // Each bucket's discount carries that bucket's VAT, as do the expenses.
     const double sign = discount ? -1.0 : 1.0;

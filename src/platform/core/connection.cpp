@@ -54,3 +54,19 @@ bool Connection::isConnected() const {
 QSqlDatabase Connection::qtDatabase() const {
     return QSqlDatabase::database(m_name, false);
 }
+
+bool Connection::reopen() {
+    if (!QSqlDatabase::contains(m_name))
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    db.close();
+    return db.open();
+}
+
+bool Connection::isLostLink(const QSqlError& error) {
+    // 2006 server has gone away, 2013 lost connection during query, 2055 lost
+    // connection at reading; 4031 the server closed an idle link.
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("2006") || code == QLatin1String("2013") ||
+           code == QLatin1String("2055") || code == QLatin1String("4031");
+}

@@ -25,6 +25,12 @@ public:
     // DatabaseError with the client's message when the server refuses.
     void connect();
     void disconnect();
+    // Opens the link again in place after the server dropped it (a restart, a
+    // timeout): the datasets keep their rows and any pending edit. True when the
+    // server answers again.
+    bool reopen();
+    // Whether an error of a statement means the link to the server is gone.
+    static bool isLostLink(const class QSqlError& error);
     bool isConnected() const;
     // The Qt connection; only valid after connect().
     QSqlDatabase qtDatabase() const;

@@ -58,6 +58,9 @@ void Dataset::autoRefreshTick() {
     if (m_state != State::Browse || m_autoRefreshBroken)
         return;
     try {
+        // Nothing moved since the rows were read: nothing to read.
+        if (m_seenVersion >= 0 && changeCounter() == m_seenVersion)
+            return;
         refresh();
     } catch (const AppError& error) {
         // A re-read that fails once is not tried again for the rest of the run.
@@ -116,6 +119,7 @@ void Dataset::addComputedField(const QString& name, int length) {
     info.computed = true;
     m_fields.append(info);
     m_fieldNames.append(name);
+    m_emptyRow = Record(m_fieldNames);
 }
 
 // ---------------------------------------------------------------- statements
@@ -123,13 +127,37 @@ void Dataset::addComputedField(const QString& name, int length) {
 QSqlQuery Dataset::execute(const QString& sql, const QVariantList& binds) const {
     if (!m_connection->isConnected())
         throw DatabaseError(QStringLiteral("%1: connection %2 is not open").arg(m_name, m_connection->name()));
-    QSqlQuery query(m_connection->qtDatabase());
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
+    const auto run = [&] {
+        QSqlQuery query(m_connection->qtDatabase());
+        query.setForwardOnly(true);
+        if (query.prepare(sql)) {
+            for (const QVariant& value : binds)
+                query.addBindValue(value);
+            query.exec();
+        }
+        return query;
+    };
+    QSqlQuery query = run();
+    if (!query.lastError().isValid())
+        return query;
+    if (!Connection::isLostLink(query.lastError()))
         throw DatabaseError(query.lastError().text());
-    for (const QVariant& value : binds)
-        query.addBindValue(value);
-    if (!query.exec())
+    // The server dropped the link (a restart): it is opened again in place, so that
+    // the rows and a pending edit stay. A read is simply made again; a write is
+    // not, since a transaction it belonged to is gone with the link: the user
+    // saves again.
+    const QString lost = query.lastError().text();
+    if (!m_connection->reopen())
+        throw DatabaseError(QStringLiteral("Collegamento con il server %1 perso e non ripristinato: %2")
+                                .arg(m_connection->server(), lost));
+    const QString verb = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+    if (verb != QLatin1String("SELECT") && verb != QLatin1String("SHOW"))
+        throw DatabaseError(QStringLiteral("Il collegamento con il server %1 si era interrotto ed è stato "
+                                           "ripristinato: le modifiche non sono state salvate, ripetere "
+                                           "l'operazione. (%2)")
+                                .arg(m_connection->server(), lost));
+    query = run();
+    if (query.lastError().isValid())
         throw DatabaseError(query.lastError().text());
     return query;
 }
@@ -270,6 +298,7 @@ void Dataset::readMetadata() {
     m_fieldNames.clear();
     for (const FieldInfo& f : std::as_const(m_fields))
         m_fieldNames << f.name;
+    m_emptyRow = Record(m_fieldNames);
     m_keyField = key;
     m_keyHidden = keyHidden;
     m_keyAutoIncrement = keyAuto;
@@ -332,7 +361,8 @@ void Dataset::requireEditing() const {
 // ---------------------------------------------------------------- reading rows
 
 Record Dataset::rowFromQuery(const QSqlQuery& query) const {
-    Record record(m_fieldNames);
+    // Every row shares the names of one empty row; only its values are its own.
+    Record record = m_emptyRow;
     const QSqlRecord source = query.record();
     for (int i = 0; i < m_fields.size(); ++i) {
         if (m_fields.at(i).computed)
@@ -376,7 +406,23 @@ bool Dataset::keySetUnchanged() {
     return same;
 }
 
+// The table's change counter; nothing when the dataset has none or the database
+// has no counter table (made by an earlier version).
+std::optional<qint64> Dataset::changeCounter() const {
+    if (m_counterName.isEmpty())
+        return std::nullopt;
+    QSqlQuery query(m_connection->qtDatabase());
+    query.prepare(QStringLiteral("SELECT versione FROM modifiche WHERE tabella = ?"));
+    query.addBindValue(m_counterName);
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    return query.value(0).toLongLong();
+}
+
 void Dataset::reload(bool keepCurrent) {
+    // Read before the rows, so that a change made while they are read moves the
+    // counter past what is remembered and is read at the next tick.
+    m_seenVersion = changeCounter().value_or(-1);
     const qint64 oldKey = (keepCurrent && m_current >= 0 && m_current < m_keys.size()) ? m_keys.at(m_current) : -1;
     const int oldIndex = m_current;
     m_cache.clear();
@@ -477,7 +523,7 @@ Record Dataset::recordAt(int index) const {
     if (isEditing() && index == m_current)
         return m_buffer;
     if (index < 0 || index >= m_keys.size())
-        return Record(m_fieldNames);
+        return m_emptyRow;
     if (!m_keyed)
         return m_wholeRows.at(index);
     const qint64 key = m_keys.at(index);
@@ -486,7 +532,7 @@ Record Dataset::recordAt(int index) const {
         loadRows(index);
         it = m_cache.constFind(key);
         if (it == m_cache.constEnd()) // deleted meanwhile by someone else
-            return Record(m_fieldNames);
+            return m_emptyRow;
     }
     return *it;
 }
@@ -690,7 +736,7 @@ void Dataset::append() {
     if (!m_keyed)
         throw DatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(m_name));
     m_beforeInsert = m_current;
-    m_buffer = Record(m_fieldNames);
+    m_buffer = m_emptyRow;
     m_given.clear();
     m_state = State::Insert;
     if (m_master) {

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 class Connection;
 class Dataset;
@@ -49,6 +50,10 @@ public:
     void setMaster(DataSource* master, const QStringList& masterFields, const QStringList& detailFields);
     DataSource* master() const { return m_master; }
     void setAutoRefresh(int seconds);
+    // A row of the table `modifiche` whose `versione` every change of this dataset's
+    // table moves (kept by triggers): the automatic re-read asks it first and reads
+    // nothing when it has not moved. Without that table the re-read works as before.
+    void setChangeCounter(const QString& name) { m_counterName = name; }
     int autoRefreshSeconds() const { return m_refreshTimer.interval() / 1000; }
     // True while the re-read timer runs: open, and not switched off by a failure.
     bool autoRefreshRunning() const { return m_refreshTimer.isActive(); }
@@ -151,6 +156,7 @@ private:
     void readMetadata();
     void reload(bool keepCurrent);
     bool keySetUnchanged();
+    std::optional<qint64> changeCounter() const;
     QString baseSelect() const;
     QString whereClause(QVariantList& binds) const;
     QString orderClause() const;
@@ -180,10 +186,13 @@ private:
     QVariantList m_loadedFor; // the master's link values the rows were read for
     QTimer m_refreshTimer;
     bool m_autoRefreshBroken = false;
+    QString m_counterName;
+    qint64 m_seenVersion = -1; // the counter when the rows were last read; -1 unknown
 
     State m_state = State::Inactive;
     QVector<FieldInfo> m_fields;
     QStringList m_fieldNames; // stored then computed fields, without the hidden key
+    Record m_emptyRow;        // those names with null values, copied for every row
     QString m_keyField;       // the primary key column
     bool m_keyHidden = false; // an invisible row key that is not a field
     bool m_keyAutoIncrement = false;

@@ -37,3 +37,20 @@ private:
     QVector<QVariant> m_values;
     QHash<QString, int> m_index; // lower-case name -> position
 };
+
+// The positions of chosen fields in rows that share their field names, learnt
+// again only when a row's names differ: a walk over thousands of rows of one
+// dataset then reads each field by position instead of by name.
+class FieldPositions {
+public:
+    explicit FieldPositions(QStringList wanted) : m_wanted(std::move(wanted)) {}
+    // Position in `record` of each wanted field, in the order given; -1 when absent.
+    const QVector<int>& of(const Record& record);
+    const QString& name(int k) const { return m_wanted.at(k); }
+
+private:
+    QStringList m_wanted;
+    QStringList m_names;
+    QVector<int> m_positions;
+    bool m_learnt = false;
+};

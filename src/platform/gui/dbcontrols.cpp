@@ -1,11 +1,14 @@
 #include "platform/gui/dbcontrols.h"
 
+#include <QValidator>
+
 #include "platform/core/dataset.h"
 #include "platform/gui/errorguard.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QValidator>
 
 FieldLink::FieldLink(QWidget* control, std::function<void()> show)
     : QObject(control), m_control(control), m_show(std::move(show)) {}
@@ -66,11 +69,44 @@ void FieldLink::write(const QVariant& value) {
 
 // ---------------------------------------------------------------- DBEdit
 
+namespace {
+// The column's length counts characters, as the server does; QLineEdit's own limit
+// counts UTF-16 units and would cut a character outside the basic plane in half
+// (stored as "?"). Typing or pasting past the limit is refused whole.
+class CharacterLimit : public QValidator {
+public:
+    CharacterLimit(int limit, QObject* parent) : QValidator(parent), m_limit(limit) {}
+    void setLimit(int limit) { m_limit = limit; }
+    State validate(QString& input, int&) const override {
+        qsizetype characters = 0;
+        for (qsizetype i = 0; i < input.size(); ++i, ++characters)
+            if (input.at(i).isHighSurrogate() && i + 1 < input.size() && input.at(i + 1).isLowSurrogate())
+                ++i;
+        return characters > m_limit ? Invalid : Acceptable;
+    }
+
+private:
+    int m_limit;
+};
+} // namespace
+
+void DBEdit::limitCharacters(int limit) {
+    m_characterLimit = limit;
+    if (!inputMask().isEmpty()) {
+        setMaxLength(limit);
+        return;
+    }
+    if (auto* current = dynamic_cast<CharacterLimit*>(const_cast<QValidator*>(validator())))
+        current->setLimit(limit);
+    else if (!validator())
+        setValidator(new CharacterLimit(limit, this));
+}
+
 DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent), m_link(this, [this] {
     const QSignalBlocker block(this);
     showStored(m_link.text());
     if (Dataset* d = m_link.dataset(); d && d->isActive() && d->fieldLength(m_link.field()) > 0)
-        setMaxLength(d->fieldLength(m_link.field()));
+        limitCharacters(d->fieldLength(m_link.field()));
 }) {
     connect(this, &QLineEdit::textEdited, this, [this](const QString& typed) {
         if (m_case != CharCase::Normal) {

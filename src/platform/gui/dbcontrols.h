@@ -44,6 +44,9 @@ public:
     void bind(DataSource* source, const QString& field);
     void setCharCase(CharCase charCase) { m_case = charCase; }
     FieldLink& link() { return m_link; }
+    // At most `limit` characters (not UTF-16 units) may be typed.
+    void limitCharacters(int limit);
+    int characterLimit() const { return m_characterLimit; }
 
 protected:
     virtual QString storedText() const { return text(); }
@@ -52,6 +55,7 @@ protected:
 
 private:
     CharCase m_case = CharCase::Normal;
+    int m_characterLimit = 32767;
 };
 
 // A masked edit: "!99/99/00;1;_" is day/month/two-digit year with the slashes

@@ -13,6 +13,11 @@ public:
         return QMessageBox::question(parent, QStringLiteral("Conferma"), text,
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     }
+    bool confirmDefaultNo(QWidget* parent, const QString& text) override {
+        return QMessageBox::question(parent, QStringLiteral("Conferma"), text,
+                                     QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    }
     void error(QWidget* parent, const QString& text) override {
         QMessageBox::critical(parent, QStringLiteral("Errore"), text);
     }

@@ -13,6 +13,10 @@ public:
     virtual void message(QWidget* parent, const QString& text) = 0;
     // A Yes/No confirmation; true for Yes.
     virtual bool confirm(QWidget* parent, const QString& text) = 0;
+    // The same with No as the default button, for a step the user should rarely take.
+    virtual bool confirmDefaultNo(QWidget* parent, const QString& text) {
+        return confirm(parent, text);
+    }
     // The application's error box.
     virtual void error(QWidget* parent, const QString& text) = 0;
 };
