@@ -480,7 +480,7 @@ private Q_SLOTS:
         const QVariantMap expectedFirst{
             {"num_doc", "FT/2024/00"}, {"tot_doc", "1234,50"}, {"sc_tipo", "SC"}, {"sc_perc", "10"},
             {"sc_importo", "12,50"}, {"aliquota", "22"}, {"imponibile", "100,00"}, {"imposta", "22,00"},
-            {"esig_iva", "I"}, {"spese", "1,00"}, {"arrot", "-0,01"}, {"aliquota2", "0"}, {"natura2", "N4"},
+            {"esig_iva", "I"}, {"spese", "1,00"}, {"arrot", "-0,01"}, {"aliquota2", "0"}, {"natura2", "N2.2"},
             {"imponibile2", "30,00"}, {"imposta2", "0,00"}, {"normativa2", "Art. 8 DPR 633/72"}, {"tipo_pag", "TP01"},
             {"mod_pag", "MP05"}, {"n_rate", 5}, {"scad1", "30/04/2024"}, {"imp_scad1", "200,00"},
             {"scad4", "31/07/2024"}, {"imp_scad4", "200,00"}, {"data_doc", "05/03/2024"}, {"tipo_doc", "TD01"}};
@@ -505,7 +505,7 @@ private Q_SLOTS:
             QVERIFY2(lines.at(0).value(it.key()).toString() == it.value().toString(),
                      qPrintable(it.key() + ": " + lines.at(0).value(it.key()).toString()));
         QCOMPARE(lines.at(1).value("prog").toInt(), 7);
-        QCOMPARE(lines.at(1).value("natura").toString(), QStringLiteral("N4"));
+        QCOMPARE(lines.at(1).value("natura").toString(), QStringLiteral("N2.2"));
         QCOMPARE(rows(QStringLiteral("SELECT prog FROM dett_car WHERE prot_car = ?"), {second.value("prot")}).size(), 1);
 
         const QList<QVariantMap> suppliers = rows(QStringLiteral("SELECT * FROM fornitori"));

@@ -141,11 +141,11 @@ ColumnLengths defaultColumnLengths() {
                      {"scad4", 10},      {"spese", 12},      {"arrot", 12},      {"imponibile", 12},   {"imposta", 12},
                      {"aliquota", 6},    {"imponibile2", 12}, {"imposta2", 12},  {"aliquota2", 6},     {"esig_iva", 1},
                      {"esig_iva2", 1},   {"nome_file", 40},  {"sc_tipo", 2},     {"sc_perc", 4},       {"sc_importo", 12},
-                     {"natura", 2},      {"natura2", 2},     {"spese2", 12},     {"arrot2", 12},       {"normativa", 100},
+                     {"natura", 4},      {"natura2", 4},     {"spese2", 12},     {"arrot2", 12},       {"normativa", 100},
                      {"normativa2", 100}, {"imp_scad1", 12}, {"imp_scad2", 12},  {"imp_scad3", 12},    {"imp_scad4", 12}});
     add("dett_car", {{"codice_tipo", 35}, {"codice_val", 35}, {"descrizione", 100}, {"quantita", 12}, {"um", 10},
                      {"prezzo_unit", 12}, {"sc_tipo", 2},     {"sc_perc", 4},       {"sc_importo", 12}, {"prezzo_tot", 12},
-                     {"aliquota", 6},     {"tipo_cessione", 2}, {"ritenuta", 2},    {"natura", 2},      {"rif_amm", 20}});
+                     {"aliquota", 6},     {"tipo_cessione", 2}, {"ritenuta", 2},    {"natura", 4},      {"rif_amm", 20}});
     add("fornitori", {{"rag_soc", 60}, {"indirizzo", 60}, {"comune", 50}, {"cap", 5}, {"prov", 4}, {"nazione", 20},
                       {"p_iva", 11},   {"cod_fis", 16},   {"cod_destinatario", 7}, {"pec", 60}});
     return lengths;
