@@ -1,11 +1,12 @@
 // Both doors on one workstation: "Invio Carico" in the purchase window hands a
 // file chosen outside the inbox to the real exchange service over HTTP, and the
-// invoice reaches the purchase list by the list's own re-read. Also what the
+// invoice reaches the purchase list by the list's own re-read and prints. Also what the
 // program shows when no browser takes an address.
 #include "data/diz.h"
 #include "exchange/service.h"
 #include "platform/gui/dbgrid.h"
 #include "platform/gui/urlopener.h"
+#include "print/st_fatt.h"
 #include "purchases/elenco_carico.h"
 #include "purchases/filelists.h"
 #include "support/controls.h"
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -125,6 +128,19 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(diz->Detta_Car.recordCount(), 1, 15000);
         QCOMPARE(child<DBGrid>("DBGrid2")->model()->index(0, 1).data().toString(),
                  QStringLiteral("DESCRIZIONE DELLA FORNITURA"));
+
+        // The loaded invoice prints like any other purchase invoice.
+        TSt_Fatt layouts(*diz);
+        const QString pdf = elsewhere.filePath(QStringLiteral("acquisto.pdf"));
+        QCOMPARE(layouts.QR2.writePdf(pdf).size(), 1);
+        if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+            QProcess text;
+            text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+            QVERIFY(text.waitForFinished(60000));
+            const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+            for (const char* expected : {"SOCIETA' ALPHA SRL", "DESCRIZIONE DELLA FORNITURA", "18/12/2014", "6,10"})
+                QVERIFY2(printed.contains(QString::fromUtf8(expected)), expected);
+        }
 
         // Now in the list, the same name is refused before any page opens.
         choose(elsewhere.path(), kName);
