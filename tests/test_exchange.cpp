@@ -227,6 +227,20 @@ private Q_SLOTS:
         QCOMPARE(actual, expected);
     }
 
+    void htmlEscape_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("escaped");
+        QTest::newRow("markup") << "<script>alert(1)</script>" << "&lt;script&gt;alert(1)&lt;/script&gt;";
+        QTest::newRow("ampersand and quotes") << "A & B \"C\" 'D'" << "A &amp; B &quot;C&quot; &#39;D&#39;";
+        QTest::newRow("accents kept") << QString::fromUtf8("SOCIETÀ") << QString::fromUtf8("SOCIETÀ");
+        QTest::newRow("control character replaced") << QStringLiteral("a") + QChar(0x01) + QStringLiteral("b") << QString::fromUtf8("a\xEF\xBF\xBD" "b");
+    }
+    void htmlEscape() {
+        QFETCH(QString, text);
+        QFETCH(QString, escaped);
+        QCOMPARE(html::escape(text), escaped);
+    }
+
     void nameFromQuery_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<bool>("beforeId");

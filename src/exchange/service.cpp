@@ -341,8 +341,8 @@ Page Pages::load(const QString& fileName) {
 
 namespace {
 
-Examination examine(QSqlDatabase& db, const QString& companyFolder, const QString& outgoing, const QString& fileName,
-                    const QString& invoiceId, bool publicAdministration, qint64 limit) {
+Examination examine(QSqlDatabase& db, const QString& companyFolder, const QString& fileName, const QString& invoiceId,
+                    bool publicAdministration, qint64 limit) {
     Examination e;
     e.title = publicAdministration ? QStringLiteral("Invio fattura P.A. a SDI") : QStringLiteral("Invio fattura a SDI");
     auto refuse = [&](int status, const QString& why) {
@@ -396,7 +396,6 @@ Examination examine(QSqlDatabase& db, const QString& companyFolder, const QStrin
         e.priorSending = QStringLiteral("Già inviato il %1 nella cartella %2")
                              .arg(prior.value(0).toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
                                   QDir::toNativeSeparators(prior.value(1).toString()));
-    Q_UNUSED(outgoing);
     return e;
 }
 
@@ -430,8 +429,7 @@ QString examinationBody(const Examination& e, const QString& fileName, const QSt
 Page Pages::sending(const QString& fileName, const QString& invoiceId, bool publicAdministration) {
     QSqlDatabase db = database();
     const QString folder = companyFolder(db);
-    const Examination e = examine(db, folder, outgoingFolder(folder), fileName, invoiceId, publicAdministration,
-                                  m_settings.maxFileSize);
+    const Examination e = examine(db, folder, fileName, invoiceId, publicAdministration, m_settings.maxFileSize);
     if (!e.refusal.isEmpty())
         return refusal(e.status, e.title, e.refusal + QStringLiteral(". Nulla è stato inviato."));
     QString body = examinationBody(e, fileName, invoiceId);
@@ -471,7 +469,7 @@ Page Pages::send(const QString& fileName, const QString& invoiceId, const QStrin
         ~Release() { QSqlQuery(db).exec(QStringLiteral("SELECT RELEASE_LOCK('fatture.invio')")); }
     } release{db};
 
-    const Examination e = examine(db, folder, outgoing, fileName, invoiceId, publicAdministration, m_settings.maxFileSize);
+    const Examination e = examine(db, folder, fileName, invoiceId, publicAdministration, m_settings.maxFileSize);
     if (!e.refusal.isEmpty())
         return refusal(e.status, e.title, e.refusal + QStringLiteral(". Nulla è stato inviato."));
     if (!e.priorSending.isEmpty())
