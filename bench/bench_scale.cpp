@@ -7,6 +7,7 @@
 #include "data/diz.h"
 #include "invoices/gui/elenco_fatt.h"
 #include "platform/gui/dbgrid.h"
+#include "scalefill.h"
 #include "support/testdb.h"
 
 #include <QApplication>
@@ -19,9 +20,6 @@
 namespace {
 
 const QString kDb = QStringLiteral("b_scale");
-constexpr int kHeaders = 100000;
-constexpr int kLinesPerHeader = 10;
-constexpr int kRowsPerInsert = 2000;
 
 // Peak resident memory in kB since the last reset.
 long peakKb() {
@@ -51,63 +49,6 @@ void resetPeak() {
         refs.write("5");
 }
 
-bool filled() {
-    try {
-        return testdb::scalar(kDb, QStringLiteral("select count(*) from dettaglio")).toInt() ==
-               kHeaders * kLinesPerHeader;
-    } catch (...) {
-        return false;
-    }
-}
-
-// Multi-row inserts in one transaction per table: round trips are what costs.
-void fill() {
-    testdb::createInvoicingDatabase(kDb);
-    testdb::exec(kDb, QStringLiteral("insert into azienda (rag_soc, p_iva, path) values ('BENCH SRL', "
-                                     "'01234567890', '/tmp/')"));
-    QSqlDatabase db = testdb::connection(kDb);
-    auto insertAll = [&](const QString& head, int count, const std::function<QString(int)>& row) {
-        db.transaction();
-        QString sql;
-        for (int i = 0; i < count; ++i) {
-            if (sql.isEmpty())
-                sql = head;
-            else
-                sql += QLatin1Char(',');
-            sql += row(i);
-            if ((i + 1) % kRowsPerInsert == 0 || i + 1 == count) {
-                QSqlQuery q(db);
-                if (!q.exec(sql))
-                    throw std::runtime_error("fill failed");
-                sql.clear();
-            }
-        }
-        db.commit();
-    };
-    insertAll(QStringLiteral("insert into testata (id_invio, rag_soc, indirizzo, cap, comune, prov, nazione, "
-                             "p_iva, cod_fis, tipo_doc, data_doc, num_doc, tipo_pag, mod_pag, tot_doc, "
-                             "imponibile, imposta, aliquota, esig_iva, inviata) values "),
-              kHeaders, [](int i) {
-                  return QStringLiteral("(%1,'CLIENTE NUMERO %1 S.R.L.','Via dei Mille %2','20100','Milano',"
-                                        "'MI','IT','%3','%3','TD01','%4/%5/25','%1','TP02','MP05','1220,00',"
-                                        "'1000,00','220,00','22','I',%6)")
-                      .arg(i + 1)
-                      .arg(i % 300)
-                      .arg(10000000000LL + i)
-                      .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
-                      .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-                      .arg(i % 7 == 0 ? 1 : 0);
-              });
-    insertAll(QStringLiteral("insert into dettaglio (id_invio, prog, descrizione, um, quantita, prezzo_unit, "
-                             "prezzo_tot, aliquota) values "),
-              kHeaders * kLinesPerHeader, [](int i) {
-                  return QStringLiteral("(%1,%2,'ARTICOLO DI PROVA %3','PZ','1,00','100,000','100,000','22')")
-                      .arg(i / kLinesPerHeader + 1)
-                      .arg(i % kLinesPerHeader + 1)
-                      .arg(i % 5000);
-              });
-}
-
 void drain() {
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
@@ -121,15 +62,7 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
 
     QElapsedTimer clock;
-    if (refill || !filled()) {
-        clock.start();
-        fill();
-        out << "fill: " << kHeaders << " headers, " << kHeaders * kLinesPerHeader << " lines in "
-            << clock.elapsed() / 1000.0 << " s\n";
-        out.flush();
-    } else {
-        out << "fill: database " << kDb << " already holds the rows (--refill to fill anew)\n";
-    }
+    scalefill::ensure(kDb, refill, out);
 
     drain();
     resetPeak();
@@ -146,7 +79,14 @@ int main(int argc, char** argv) {
     drain();
     const qint64 loginMs = clock.elapsed();
 
-    // What the 10-second timer does while the user only looks: nothing changed.
+    // What the 10-second timer does while the user only looks: nothing changed. The
+    // tick asks the change counter; a full re-read of the keys is shown beside it.
+    diz.Testata.autoRefreshTick();
+    QElapsedTimer fine;
+    fine.start();
+    diz.Testata.autoRefreshTick();
+    drain();
+    const double quietTickMs = fine.nsecsElapsed() / 1e6;
     clock.start();
     diz.Testata.refresh();
     drain();
@@ -154,10 +94,10 @@ int main(int argc, char** argv) {
 
     // And after another client added an invoice.
     testdb::exec(kDb, QStringLiteral("insert into testata (rag_soc) values ('NUOVO CLIENTE')"));
-    clock.start();
-    diz.Testata.refresh();
+    fine.start();
+    diz.Testata.autoRefreshTick();
     drain();
-    const qint64 changedRefreshMs = clock.elapsed();
+    const double changedTickMs = fine.nsecsElapsed() / 1e6;
 
     clock.start();
     diz.Testata.last();
@@ -175,8 +115,9 @@ int main(int argc, char** argv) {
     out << "rows: " << diz.Testata.recordCount() << " headers; lines of the current header: "
         << diz.Detta.recordCount() << "\n";
     out << "log-in to first list shown: " << loginMs << " ms\n";
-    out << "automatic re-read, nothing changed: " << quietRefreshMs << " ms\n";
-    out << "automatic re-read after another client's insert: " << changedRefreshMs << " ms\n";
+    out << "automatic re-read, nothing changed: " << quietTickMs << " ms (full re-read of the keys: "
+        << quietRefreshMs << " ms)\n";
+    out << "automatic re-read after another client's insert: " << changedTickMs << " ms\n";
     out << "move to the last row: " << lastMs << " ms\n";
     out << "200 moves back one row: " << priorMs << " ms\n";
     out << "memory: " << before / 1024 << " MB before log-in, peak " << peakKb() / 1024 << " MB\n";
