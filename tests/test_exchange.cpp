@@ -347,17 +347,20 @@ private Q_SLOTS:
 
     void signedCopyLoadsTheSameRows_data() {
         QTest::addColumn<bool>("base64");
-        QTest::newRow("DER") << false;
-        QTest::newRow("base64") << true;
+        QTest::addColumn<QString>("name");
+        QTest::newRow("DER") << false << "IT01234567890_FPR02.xml.p7m";
+        QTest::newRow("base64") << true << "IT01234567890_FPR02.xml.p7m";
+        QTest::newRow("base64 under a plain name") << true << "IT01234567890_FPR02_firmata.xml";
     }
     void signedCopyLoadsTheSameRows() {
         QFETCH(bool, base64);
+        QFETCH(QString, name);
         const QByteArray plain = example(QStringLiteral("IT01234567890_FPR02.xml"));
         loadOk(QStringLiteral("IT01234567890_FPR02.xml"), plain);
         if (QTest::currentTestFailed())
             return;
-        drop(inbox(), QStringLiteral("IT01234567890_FPR02.xml.p7m"), sign(plain, base64));
-        const http::Reply reply = load(QStringLiteral("IT01234567890_FPR02.xml.p7m"));
+        drop(inbox(), name, sign(plain, base64));
+        const http::Reply reply = load(name);
         QVERIFY2(reply.status == 200, qPrintable(verdict(reply)));
         QVERIFY(reply.body.contains(QStringLiteral("Firma digitale verificata")));
         QVERIFY(reply.body.contains(QStringLiteral("Fornitore di prova")));

@@ -109,8 +109,11 @@ bool startsAsDer(const QByteArray& bytes) {
 
 } // namespace
 
+// Base64 envelopes start "MII" (a long DER sequence) or with PEM armour.
 bool looksSigned(const QString& fileName, const QByteArray& bytes) {
-    return fileName.endsWith(QStringLiteral(".p7m"), Qt::CaseInsensitive) || startsAsDer(bytes);
+    const QByteArray start = bytes.left(16).trimmed();
+    return fileName.endsWith(QStringLiteral(".p7m"), Qt::CaseInsensitive) || startsAsDer(bytes) ||
+           start.startsWith("MII") || start.startsWith("-----BEGIN");
 }
 
 Opened open(const QByteArray& bytes) {

@@ -17,7 +17,7 @@ struct Opened {
     QString error;       // Italian: why nothing could be taken out
 };
 
-// A name ending in ".p7m" (any case), or bytes that start as a DER envelope.
+// A name ending in ".p7m" (any case), or bytes that start as a DER or base64 envelope.
 bool looksSigned(const QString& fileName, const QByteArray& bytes);
 
 // Takes the content out; an envelope inside an envelope is opened too.
