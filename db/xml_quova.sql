@@ -298,24 +298,29 @@ CREATE TABLE IF NOT EXISTS `invii` (
   KEY by_invoice (id_invio)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
--- A counter per table that other clients' changes move: the automatic re-read of
--- a list asks it first and reads the table only when it moved.
+-- Counters per table that every change moves (kept by triggers): the automatic
+-- re-read of a list asks them first, reads nothing when they stand still, and
+-- after inserts alone reads only the keys above the last one it holds.
 CREATE TABLE IF NOT EXISTS `modifiche` (
   `tabella` VARCHAR(20) NOT NULL,
   `versione` BIGINT NOT NULL DEFAULT 0,
+  `inserimenti` BIGINT NOT NULL DEFAULT 0,
+  `eliminazioni` BIGINT NOT NULL DEFAULT 0,
   PRIMARY KEY (`tabella`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
-INSERT IGNORE INTO `modifiche` (`tabella`, `versione`) VALUES ('testata', 0), ('test_car', 0), ('dett_car', 0);
-CREATE TRIGGER IF NOT EXISTS `testata_inserita` AFTER INSERT ON `testata` FOR EACH ROW UPDATE `modifiche` SET `versione` = `versione` + 1 WHERE `tabella` = 'testata';
+ALTER TABLE `modifiche` ADD COLUMN IF NOT EXISTS `inserimenti` BIGINT NOT NULL DEFAULT 0,
+  ADD COLUMN IF NOT EXISTS `eliminazioni` BIGINT NOT NULL DEFAULT 0;
+INSERT IGNORE INTO `modifiche` (`tabella`) VALUES ('testata'), ('test_car'), ('dett_car');
+CREATE TRIGGER IF NOT EXISTS `testata_inserita` AFTER INSERT ON `testata` FOR EACH ROW UPDATE `modifiche` SET `versione` = `versione` + 1, `inserimenti` = `inserimenti` + 1 WHERE `tabella` = 'testata';
 CREATE TRIGGER IF NOT EXISTS `testata_cambiata` AFTER UPDATE ON `testata` FOR EACH ROW UPDATE `modifiche` SET `versione` = `versione` + 1 WHERE `tabella` = 'testata';
-CREATE TRIGGER IF NOT EXISTS `testata_eliminata` AFTER DELETE ON `testata` FOR EACH ROW UPDATE `modifiche` SET `versione` = `versione` + 1 WHERE `tabella` = 'testata';
-CREATE TRIGGER IF NOT EXISTS `test_car_inserita` AFTER INSERT ON `test_car` FOR EACH ROW UPDATE `modifiche` SET `versione` = `versione` + 1 WHERE `tabella` = 'test_car';
+CREATE TRIGGER IF NOT EXISTS `testata_eliminata` AFTER DELETE ON `testata` FOR EACH ROW UPDATE `modifiche` SET `versione` = `versione` + 1, `eliminazioni` = `eliminazioni` + 1 WHERE `tabella` = 'testata';
+CREATE TRIGGER IF NOT EXISTS `test_car_inserita` AFTER INSERT ON `test_car` FOR EACH ROW UPDATE `modifiche` SET `versione` = `versione` + 1, `inserimenti` = `inserimenti` + 1 WHERE `tabella` = 'test_car';
 CREATE TRIGGER IF NOT EXISTS `test_car_cambiata` AFTER UPDATE ON `test_car` FOR EACH ROW UPDATE `modifiche` SET `versione` = `versione` + 1 WHERE `tabella` = 'test_car';
-CREATE TRIGGER IF NOT EXISTS `test_car_eliminata` AFTER DELETE ON `test_car` FOR EACH ROW UPDATE `modifiche` SET `versione` = `versione` + 1 WHERE `tabella` = 'test_car';
-CREATE TRIGGER IF NOT EXISTS `dett_car_inserita` AFTER INSERT ON `dett_car` FOR EACH ROW UPDATE `modifiche` SET `versione` = `versione` + 1 WHERE `tabella` = 'dett_car';
+CREATE TRIGGER IF NOT EXISTS `test_car_eliminata` AFTER DELETE ON `test_car` FOR EACH ROW UPDATE `modifiche` SET `versione` = `versione` + 1, `eliminazioni` = `eliminazioni` + 1 WHERE `tabella` = 'test_car';
+CREATE TRIGGER IF NOT EXISTS `dett_car_inserita` AFTER INSERT ON `dett_car` FOR EACH ROW UPDATE `modifiche` SET `versione` = `versione` + 1, `inserimenti` = `inserimenti` + 1 WHERE `tabella` = 'dett_car';
 CREATE TRIGGER IF NOT EXISTS `dett_car_cambiata` AFTER UPDATE ON `dett_car` FOR EACH ROW UPDATE `modifiche` SET `versione` = `versione` + 1 WHERE `tabella` = 'dett_car';
-CREATE TRIGGER IF NOT EXISTS `dett_car_eliminata` AFTER DELETE ON `dett_car` FOR EACH ROW UPDATE `modifiche` SET `versione` = `versione` + 1 WHERE `tabella` = 'dett_car';
+CREATE TRIGGER IF NOT EXISTS `dett_car_eliminata` AFTER DELETE ON `dett_car` FOR EACH ROW UPDATE `modifiche` SET `versione` = `versione` + 1, `eliminazioni` = `eliminazioni` + 1 WHERE `tabella` = 'dett_car';
 
 -- Upgrades of databases created by earlier versions, safe to run again: they
 -- change column types in place and keep every row.

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake
-  qt6-base-dev libqt6sql6-mysql libgl-dev
+  qt6-base-dev libqt6sql6-mysql libgl-dev qt6-translations-l10n
   mariadb-server mariadb-client
   xvfb xauth poppler-utils libxml2-utils fonts-dejavu-core fonts-liberation
   qt6-httpserver-dev qt6-websockets-dev libssl-dev libxml2-dev openssl xdg-utils

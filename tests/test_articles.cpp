@@ -79,6 +79,23 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { testdb::dropDatabase(kDb); }
 
+    // Escape drops the article being typed and keeps the window open; with nothing
+    // pending it closes the window.
+    void escapeDropsTheNewArticle() {
+        open();
+        QTest::mouseClick(child("BitBtn1"), Qt::LeftButton);
+        QTest::keyClicks(child("DBEdit1"), "vite");
+        QVERIFY(diz->Articoli.isEditing());
+        QTest::keyClick(child("DBEdit1"), Qt::Key_Escape);
+        QVERIFY(window->isVisible());
+        QVERIFY(!diz->Articoli.isEditing());
+        QCOMPARE(testdb::scalar(kDb, "select count(*) from magazzino").toInt(), 0);
+        QTest::keyClick(child("DBEdit1"), Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(testdb::scalar(kDb, "select count(*) from magazzino").toInt(), 0);
+        QVERIFY(boxes.errors.isEmpty() && boxes.questions.isEmpty());
+    }
+
     void newArticleAndTheSalePriceBoxes() {
         open();
         QTest::mouseClick(child("BitBtn1"), Qt::LeftButton);
@@ -278,12 +295,28 @@ private Q_SLOTS:
         QVERIFY(boxes.errors.isEmpty());
     }
 
-    // A line total that is no number keeps the header's summary as it was.
+    // A line total or a rate that is no number keeps the header's summary as it
+    // was, and the box says which invoice, line and field.
+    void pickKeepsTheHeaderWhenALineCannotBeSummed_data() {
+        QTest::addColumn<QString>("articleRate");
+        QTest::addColumn<QString>("storedTotal"); // of a line already there, empty for none
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a line total not a number")
+            << "22" << "x"
+            << "Fattura (id 1), riga 1: il campo \"Imp. Totale\" contiene \"x\", che non è un numero.";
+        QTest::newRow("an article without rate")
+            << "" << "" << "Fattura (id 1), riga 1: il campo \"Aliquota\" è vuoto, serve un numero.";
+    }
     void pickKeepsTheHeaderWhenALineCannotBeSummed() {
-        addArticle("A1", "ALFA", "22", "9,000");
+        QFETCH(QString, articleRate);
+        QFETCH(QString, storedTotal);
+        QFETCH(QString, message);
+        addArticle("A1", "ALFA", articleRate, "9,000");
         testdb::exec(kDb, "insert into testata (rag_soc, aliquota, imponibile, imposta) values ('ROSSI', '22', "
                           "'50,00', '11,00')");
-        testdb::exec(kDb, "insert into dettaglio (id_invio, prog, aliquota, prezzo_tot) values (1, 1, '22', 'x')");
+        if (!storedTotal.isEmpty())
+            testdb::exec(kDb, "insert into dettaglio (id_invio, prog, aliquota, prezzo_tot) values (1, 1, '22', ?)",
+                         {storedTotal});
         open();
         QWidget workbench;
         window->setWorkbench(&workbench);
@@ -292,7 +325,7 @@ private Q_SLOTS:
         auto* grid = child<DBGrid>("DBGrid3");
         Q_EMIT grid->doubleClicked(grid->model()->index(0, 0));
         QCOMPARE(boxes.errors.size(), 1);
-        QVERIFY(boxes.errors.first().contains("'x'"));
+        QVERIFY2(boxes.errors.first().startsWith(message), qPrintable(boxes.errors.first()));
         QCOMPARE(testdb::scalar(kDb, "select imponibile from testata").toString(), QStringLiteral("50,00"));
         QCOMPARE(diz->Testata.state(), Dataset::State::Browse);
     }

@@ -131,12 +131,54 @@ private Q_SLOTS:
         QCOMPARE(stored("rag_soc"), QStringLiteral("ALFA SRL"));
     }
 
-    void closingLeavesAPendingEditForTheWriters() {
+    // Escape drops what was typed and leaves the window open on the stored values.
+    void escapeCancelsAPendingEditAndKeepsTheWindow() {
         type(editFor("comune"), "X");
-        window->close();
         QVERIFY(diz->AziendaT.isEditing());
-        QCOMPARE(diz->AziendaT.text("comune"), QStringLiteral("MilanoX"));
-        QCOMPARE(stored("comune"), QStringLiteral("Milano"));
+        QTest::keyClick(editFor("comune"), Qt::Key_Escape);
+        QVERIFY(window->isVisible());
+        QVERIFY(!diz->AziendaT.isEditing());
+        QCOMPARE(editFor("comune")->text(), QStringLiteral("Milano"));
+        QCOMPARE(diz->AziendaT.text("comune"), QStringLiteral("Milano"));
+        QVERIFY(boxes.questions.isEmpty());
+
+        // With nothing pending, Escape closes the window as it always has.
+        QTest::keyClick(editFor("comune"), Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+    }
+
+    // The close box never leaves a typed value on the shared row, where the writers would read it.
+    void closingWithAPendingEditAsks_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("storedCity");
+        QTest::addColumn<QString>("shownCity");
+        QTest::newRow("Sì saves") << int(Dialogs::Answer::Yes) << true << "MilanoX" << "MilanoX";
+        QTest::newRow("No drops") << int(Dialogs::Answer::No) << true << "Milano" << "Milano";
+        QTest::newRow("Annulla stays") << int(Dialogs::Answer::Cancel) << false << "Milano" << "MilanoX";
+    }
+    void closingWithAPendingEditAsks() {
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(QString, storedCity);
+        QFETCH(QString, shownCity);
+        type(editFor("comune"), "X");
+        boxes.choices << Dialogs::Answer(answer);
+        window->close();
+        QCOMPARE(boxes.questions, QStringList{"Salvare le modifiche?"});
+        QCOMPARE(window->isVisible(), !closed);
+        QCOMPARE(diz->AziendaT.isEditing(), !closed);
+        QCOMPARE(stored("comune"), storedCity);
+        QCOMPARE(diz->AziendaT.text("comune"), shownCity);
+
+        // Nothing pending: no question.
+        window->show();
+        if (diz->AziendaT.isEditing())
+            diz->AziendaT.cancel();
+        boxes.clear();
+        window->close();
+        QVERIFY(boxes.questions.isEmpty());
+        QVERIFY(!window->isVisible());
     }
 
     void comboTextOutsideTheItemsIsStoredCutToTwo() {

@@ -71,6 +71,34 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { testdb::dropDatabase(kDb); }
 
+    // Escape drops the customer being typed and keeps the window; the close box asks.
+    void escapeAndTheCloseBoxNeverDropAnEditUnasked() {
+        addCustomer("ROSSI SPA", "Lodi");
+        open();
+        QTest::keyClicks(child("Edit1"), "ros");
+        QVERIFY(diz->Clienti.locate({"rag_soc"}, {"ROSSI SPA"}));
+        auto* name = child<QLineEdit>("DBEdit1");
+        name->setFocus();
+        QTest::keyClicks(name, "X");
+        QVERIFY(diz->Clienti.isEditing());
+        QTest::keyClick(name, Qt::Key_Escape);
+        QVERIFY(window->isVisible());
+        QVERIFY(!diz->Clienti.isEditing());
+        QCOMPARE(name->text(), QStringLiteral("ROSSI SPA"));
+
+        QTest::keyClicks(name, "X");
+        boxes.choices << Dialogs::Answer::Cancel;
+        window->close();
+        QCOMPARE(boxes.questions, QStringList{"Salvare le modifiche?"});
+        QVERIFY(window->isVisible());
+        QVERIFY(diz->Clienti.isEditing());
+        boxes.choices << Dialogs::Answer::Yes;
+        window->close();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(testdb::scalar(kDb, "select rag_soc from clienti").toString(), QStringLiteral("ROSSI SPAX"));
+        QVERIFY(boxes.errors.isEmpty());
+    }
+
     void layout() {
         open();
         QCOMPARE(window->windowTitle(), QStringLiteral("ANAGRAFICA CLIENTI"));

@@ -354,6 +354,27 @@ private Q_SLOTS:
         t.autoRefreshTick();
         QCOMPARE(t.recordCount(), 2);
         QCOMPARE(t.text("rag_soc"), QStringLiteral("NASCOSTA"));
+
+        // Inserts alone append the keys above the last one; a key given by hand below
+        // it, or a delete, has every key read again.
+        const auto keys = [&] {
+            QStringList list;
+            for (int i = 0; i < t.recordCount(); ++i)
+                list << t.recordAt(i).text("id_invio");
+            return list.join(',');
+        };
+        testdb::exec(kDb, "insert into testata (id_invio, rag_soc) values (100, 'CENTO')");
+        t.autoRefreshTick();
+        QCOMPARE(keys(), QStringLiteral("1,2,100"));
+        testdb::exec(kDb, "insert into testata (id_invio, rag_soc) values (50, 'CINQUANTA')");
+        t.autoRefreshTick();
+        QCOMPARE(keys(), QStringLiteral("1,2,50,100"));
+        testdb::exec(kDb, "delete from testata where id_invio=2");
+        t.autoRefreshTick();
+        QCOMPARE(keys(), QStringLiteral("1,50,100"));
+        testdb::exec(kDb, "update testata set rag_soc='CAMBIATA' where id_invio=100");
+        t.autoRefreshTick();
+        QCOMPARE(t.recordAt(2).text("rag_soc"), QStringLiteral("CAMBIATA"));
     }
 
     // The server drops the program's link (as a restart does): a read is made again

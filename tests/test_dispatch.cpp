@@ -258,7 +258,7 @@ private Q_SLOTS:
         diz->AziendaT.refresh();
         diz->Testata.refresh();
         TElenco_Fatt window(*diz);
-        window.setWindowTitle("A");
+        window.setRegisterCode("A");
         QVERIFY(diz->Testata.locate({"id_invio"}, {2}));
         const auto click = [&](const char* name) { window.findChild<QPushButton*>(name)->click(); };
 

@@ -146,7 +146,7 @@ class TestImport : public QObject {
 
     void runImport(const QString& cutOff = "31/12/25", const QString& registerCode = "A",
                    bool answer = true) {
-        window->setWindowTitle(registerCode);
+        window->setRegisterCode(registerCode);
         window->findChild<QLineEdit*>("M1")->setText(cutOff);
         boxes.clear();
         boxes.answers << answer;
@@ -318,7 +318,8 @@ private Q_SLOTS:
         addLine(addDocument({{"num_doc", 15}}));
         runImport("31/02/25");
         QCOMPARE(boxes.errors.size(), 1);
-        QVERIFY2(boxes.errors.first().contains("is not a valid date"),
+        QVERIFY2(boxes.errors.first().contains("la data limite \"31/02/25\"") &&
+                     boxes.errors.first().contains("non è una data valida"),
                  qPrintable(boxes.errors.first()));
         QCOMPARE(count("testata"), 0);
     }

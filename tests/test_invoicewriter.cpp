@@ -436,7 +436,7 @@ private Q_SLOTS:
         QFETCH(bool, folderMissing);
         RecordingDialogs boxes;
         TElenco_Fatt window(*diz);
-        window.setWindowTitle(registerCode);
+        window.setRegisterCode(registerCode);
         const int id = newInvoice();
         if (folderMissing)
             testdb::exec(kDb, "update azienda set path=?", {folderPath() + "manca/"});

@@ -7,6 +7,7 @@
 #include "support/testdb.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -140,6 +141,68 @@ private Q_SLOTS:
         QVERIFY(program->Diz->xml_conn.server().size() <= 15);
         for (Dataset* table : program->Diz->tablesInOpeningOrder())
             QVERIFY(!table->isActive());
+    }
+
+    // The status line tells which server, database and register are in use; a
+    // failed log-in says in plain words what happened, the server's text after it.
+    void theStatusLineAndTheLoginErrors_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("error"); // the start of the error box, empty for none
+        QTest::newRow("connected") << QByteArray("127.0.0.1\nt_menu_abc\nA\n")
+                                   << "Server: 127.0.0.1   Database: t_menu_abc   Registro: A   \u2014 Connesso" << "";
+        QTest::newRow("nothing listens")
+            << QByteArray("127.0.0.2\nt_menu_abc\nB\n")
+            << "Server: 127.0.0.2   Database: t_menu_abc   Registro: B   \u2014 Non connesso"
+            << "Errore durante l'accesso. Il server 127.0.0.2 non risponde";
+        QTest::newRow("unknown database")
+            << QByteArray("127.0.0.1\nnessuno\nA\n")
+            << "Server: 127.0.0.1   Database: nessuno   Registro: A   \u2014 Non connesso"
+            << "Errore durante l'accesso. Sul server 127.0.0.1 non esiste il database \"nessuno\"";
+    }
+    void theStatusLineAndTheLoginErrors() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, status);
+        QFETCH(QString, error);
+        auto* line = program->Menu->findChild<QLabel*>("StatusLine");
+        QVERIFY(line);
+        QCOMPARE(line->text(), QStringLiteral("Non connesso: premere \"Accedi\""));
+        writeIni(ini);
+        // While the tables open, the hourglass shows and the line names the server being reached.
+        QString during;
+        bool busy = false;
+        connect(&program->Diz->AziendaT, &Dataset::opened, this, [&] {
+            during = line->text();
+            busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        });
+        accedi();
+        QCOMPARE(line->text(), status);
+        QVERIFY(!QApplication::overrideCursor());
+        if (error.isEmpty()) {
+            QVERIFY(boxes.errors.isEmpty());
+            QVERIFY(busy);
+            QVERIFY2(during.startsWith("Connessione al server 127.0.0.1 (database t_menu_abc)"), qPrintable(during));
+        } else {
+            QCOMPARE(boxes.errors.size(), 1);
+            QVERIFY2(boxes.errors.first().startsWith(error), qPrintable(boxes.errors.first()));
+            QVERIFY2(boxes.errors.first().contains("\n\nDettaglio del server: "), qPrintable(boxes.errors.first()));
+        }
+    }
+
+    void theStatusLineFollowsTheLink_data() {
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("opened again") << true << "\u2014 Connesso (collegamento ripristinato alle ";
+        QTest::newRow("lost") << false << "\u2014 Non connesso (collegamento perso alle ";
+    }
+    void theStatusLineFollowsTheLink() {
+        QFETCH(bool, up);
+        QFETCH(QString, state);
+        writeIni("127.0.0.1\nt_menu_abc\nA\n");
+        accedi();
+        Q_EMIT program->Diz->xml_conn.linkReopened(up);
+        const QString text = program->Menu->findChild<QLabel*>("StatusLine")->text();
+        QVERIFY2(text.startsWith("Server: 127.0.0.1   Database: t_menu_abc   Registro: A   " + state), qPrintable(text));
     }
 
     void failedRepeatedLoginLeavesNothingLoggedIn() {

@@ -11,7 +11,11 @@
 #include "support/testdb.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QPrintPreviewDialog>
+#include <QScreen>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -370,25 +374,101 @@ private Q_SLOTS:
     void stampaOpensThePreviewOrShowsMancanzaDati_data() {
         QTest::addColumn<QString>("dataDoc");
         QTest::addColumn<bool>("previewed");
-        QTest::newRow("a dated invoice") << "10/10/2023" << true;
-        QTest::newRow("date not a date") << "10-10-2023" << false;
-        QTest::newRow("no date") << "" << false;
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("a dated invoice") << "10/10/2023" << true << QStringList();
+        QTest::newRow("date not a date")
+            << "10-10-2023" << false
+            << QStringList{"Mancanza Dati\n\nFattura n. 42 del 10-10-2023: il campo \"Data Documento\" contiene "
+                           "\"10-10-2023\", che non è una data gg/mm/aaaa."};
+        QTest::newRow("no date") << "" << false
+                                 << QStringList{"Mancanza Dati\n\nFattura n. 42: il campo \"Data Documento\" "
+                                                "contiene \"\", che non è una data gg/mm/aaaa."};
     }
     void stampaOpensThePreviewOrShowsMancanzaDati() {
         QFETCH(QString, dataDoc);
         QFETCH(bool, previewed);
+        QFETCH(QStringList, messages);
         issuedInvoice(dataDoc, 1);
-        QString opened;
-        QTimer::singleShot(0, [&opened] {
+        QString opened, documentName;
+        QSize size;
+        bool fitsWidth = false, savesPdf = false;
+        // A timer of the test's own: when no preview opens it goes with the test
+        // instead of firing into a later one.
+        QTimer answer;
+        answer.setSingleShot(true);
+        answer.start(0);
+        connect(&answer, &QTimer::timeout, this, [&] {
             if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
                 opened = preview->objectName();
+                documentName = preview->printer()->docName();
+                size = preview->size();
+                auto* page = preview->findChild<QPrintPreviewWidget*>();
+                fitsWidth = page && page->zoomMode() == QPrintPreviewWidget::FitToWidth;
+                savesPdf = preview->findChild<QAction*>("savePdfAction") != nullptr;
                 preview->reject();
             }
         });
         QTest::mouseClick(program->Elenco_Fatt->findChild<QPushButton*>("BitBtn17"), Qt::LeftButton);
         QCOMPARE(opened, previewed ? QStringLiteral("QR1") : QString());
-        QCOMPARE(boxes.messages, previewed ? QStringList() : QStringList{"Mancanza Dati"});
+        QCOMPARE(boxes.messages, messages);
         QVERIFY(boxes.errors.isEmpty());
+        if (previewed) {
+            // At page width, in a window large enough to read it, ready to save under its own name.
+            QVERIFY(fitsWidth);
+            const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+            QVERIFY2(size.width() >= qMin(1000, screen.width() * 8 / 10) && size.height() >= screen.height() * 8 / 10,
+                     qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+            QVERIFY(savesPdf);
+            QCOMPARE(documentName, QStringLiteral("Fattura_42_2023-10-10"));
+        }
+    }
+
+    // "Salva PDF" proposes the document's own name and writes the pages shown.
+    void salvaPdfWritesThePreviewedDocument() {
+        needPdfTools();
+        issuedInvoice("13/12/2026", 1);
+        QTemporaryDir target;
+        const QString chosen = target.filePath("scelto.pdf");
+        boxes.chosenFiles << chosen;
+        bool triggered = false;
+        QTimer::singleShot(0, [&triggered] {
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            if (!preview)
+                return;
+            if (auto* save = preview->findChild<QAction*>("savePdfAction")) {
+                save->trigger();
+                triggered = true;
+            }
+            preview->reject();
+        });
+        layouts->previewIssued();
+        QVERIFY(triggered);
+        QCOMPARE(boxes.proposedFiles.size(), 1);
+        QCOMPARE(QFileInfo(boxes.proposedFiles.first()).fileName(), QStringLiteral("Fattura_42_2026-12-13.pdf"));
+        QVERIFY(QFileInfo::exists(chosen));
+        QVERIFY(pageText(pdfWords(chosen), 1).contains("BIANCHI SPA"));
+    }
+
+    void savedPdfNamesComeFromTheDocument_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("number and date") << "Fattura" << "12" << "13/12/2026" << "Fattura_12_2026-12-13";
+        QTest::newRow("date not a date kept") << "Fattura" << "12" << "13-12-26" << "Fattura_12_13-12-26";
+        QTest::newRow("slashes in the number") << "Acquisto" << "A/7 bis" << "01/02/2024" << "Acquisto_A-7-bis_2024-02-01";
+        QTest::newRow("no number, no date") << "Fattura" << "" << "" << "Fattura";
+    }
+    void savedPdfNamesComeFromTheDocument() {
+        QFETCH(QString, kind);
+        QFETCH(QString, number);
+        QFETCH(QString, date);
+        QFETCH(QString, name);
+        QCOMPARE(printbands::documentFileName(kind, number, date), name);
+        const QString path = report::Report::proposedPdfPath(name);
+        QCOMPARE(QFileInfo(path).fileName(), name + ".pdf");
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(documents.isEmpty() ? QDir::homePath() : documents).absoluteFilePath());
     }
 };
 

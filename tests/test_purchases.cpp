@@ -211,6 +211,17 @@ private Q_SLOTS:
         QVERIFY(child("P2")->isVisible());
     }
 
+    void escapeClosesThePanelBeforeTheWindow() {
+        open();
+        QTest::mouseClick(child("BitBtn2"), Qt::LeftButton);
+        QTest::keyClick(child("FileListBox1"), Qt::Key_Escape);
+        QVERIFY(window->isVisible());
+        QVERIFY(!child("P2")->isVisible());
+        QVERIFY(child("Panel1")->isEnabled());
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+    }
+
     void print() {
         open();
         QTest::mouseClick(child("BitBtn4"), Qt::LeftButton); // no layout yet: nothing happens

@@ -168,6 +168,24 @@ private Q_SLOTS:
         QCOMPARE(cutOff, QDate::currentDate().toString("dd/MM/yy"));
     }
 
+    void theWindowSaysWhichRegisterServerAndDatabase_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("main register") << "A" << "Registro: A (principale)";
+        QTest::newRow("another register") << "B" << "Registro: B (secondario)";
+        QTest::newRow("no register code") << "" << "Registro: vuoto (secondario)";
+    }
+    void theWindowSaysWhichRegisterServerAndDatabase() {
+        QFETCH(QString, code);
+        QFETCH(QString, shown);
+        window->hide();
+        window->setRegisterCode(code);
+        window->show();
+        QCOMPARE(window->windowTitle(), code);
+        QCOMPARE(child<QLabel>("RegisterLabel")->text(),
+                 shown + "   Server: 127.0.0.1   Database: " + kDb);
+    }
+
     void enterInTheHeaderEditorMovesOnAsTab_data() {
         QTest::addColumn<QString>("start");
         QTest::newRow("document type combo") << "DBComboBox1";
@@ -561,11 +579,150 @@ private Q_SLOTS:
         }
         click(save.toLatin1());
         QCOMPARE(boxes.errors.size(), 1);
+        // The box names the invoice, the line and the field by its caption, with the value.
+        QVERIFY2(boxes.errors.first().startsWith(
+                     QStringLiteral("Fattura (id %1), riga 1: il campo \"Quantita\" contiene \"uno\", che non è un "
+                                    "numero.")
+                         .arg(id)),
+                 qPrintable(boxes.errors.first()));
         QVERIFY(child(panel.toLatin1())->isVisible());
         if (lineEditor) {
             QCOMPARE(edit("Edit1")->text(), QStringLiteral("Nuova riga"));
             QCOMPARE(edit("Edit10")->text(), QStringLiteral("10,000"));
         }
+    }
+
+    // ------------------------------------------------------------ Escape and the close box
+
+    void escapeCancelsTheEditAndKeepsTheWindowOpen_data() {
+        QTest::addColumn<QString>("open");  // the button that opens the editor, or empty
+        QTest::addColumn<QString>("typed"); // the control typed into
+        QTest::addColumn<QString>("panel"); // the panel Escape closes, or empty
+        QTest::newRow("header editor") << "BitBtn11" << "DBEdit3" << "P4";
+        QTest::newRow("header editor, due date") << "BitBtn11" << "DBEdit14" << "P4";
+        QTest::newRow("line editor") << "BitBtn7" << "Edit1" << "P3";
+        QTest::newRow("current line's nature") << "BitBtn7" << "DBEdit39" << "P3";
+        QTest::newRow("invoice list") << "" << "DBGrid1" << "";
+    }
+    void escapeCancelsTheEditAndKeepsTheWindowOpen() {
+        QFETCH(QString, open);
+        QFETCH(QString, typed);
+        QFETCH(QString, panel);
+        const int id = storedInvoice("ROSSI", false, 1);
+        const QStringList before = storedRow("select * from testata where id_invio=?", {id});
+        const QStringList lineBefore = storedRow("select * from dettaglio where id_invio=?", {id});
+        if (!open.isEmpty())
+            click(open.toLatin1());
+        QWidget* control = child(typed.toLatin1());
+        if (auto* grid = qobject_cast<DBGrid*>(control)) {
+            const QModelIndex name = grid->model()->index(0, 8); // "Ragione Sociale"
+            grid->setFocus();
+            grid->setCurrentIndex(name);
+            QVERIFY(grid->model()->setData(name, "BIANCHI", Qt::EditRole));
+        } else {
+            control->setFocus();
+            QTest::keyClicks(control, "7");
+        }
+        QVERIFY(diz->Testata.isEditing() || diz->Detta.isEditing() || panel == "P3");
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(window->isVisible());
+        if (!panel.isEmpty())
+            QVERIFY(!child(panel.toLatin1())->isVisible());
+        QVERIFY(!diz->Testata.isEditing());
+        QVERIFY(!diz->Detta.isEditing());
+        QCOMPARE(diz->Testata.text("rag_soc"), QStringLiteral("ROSSI"));
+        QCOMPARE(storedRow("select * from testata where id_invio=?", {id}), before);
+        QCOMPARE(storedRow("select * from dettaglio where id_invio=?", {id}), lineBefore);
+        QCOMPARE(count("select count(*) from dettaglio"), 1);
+        QVERIFY(boxes.questions.isEmpty() && boxes.errors.isEmpty());
+
+        // Nothing is pending any more: the next Escape closes the window.
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+    }
+
+    void theCloseBoxAsksBeforeDroppingAnEdit_data() {
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("stored"); // rag_soc, or the new line's description
+        QTest::newRow("header editor, Sì") << "BitBtn11" << int(Dialogs::Answer::Yes) << true << "ROSSIX";
+        QTest::newRow("header editor, No") << "BitBtn11" << int(Dialogs::Answer::No) << true << "ROSSI";
+        QTest::newRow("header editor, Annulla") << "BitBtn11" << int(Dialogs::Answer::Cancel) << false << "ROSSI";
+        QTest::newRow("line editor, Sì") << "BitBtn7" << int(Dialogs::Answer::Yes) << true << "x";
+        QTest::newRow("line editor, No") << "BitBtn7" << int(Dialogs::Answer::No) << true << "";
+        QTest::newRow("line editor, Annulla") << "BitBtn7" << int(Dialogs::Answer::Cancel) << false << "";
+    }
+    void theCloseBoxAsksBeforeDroppingAnEdit() {
+        QFETCH(QString, open);
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(QString, stored);
+        const int id = storedInvoice("ROSSI", false, 0);
+        click(open.toLatin1());
+        const bool header = open == "BitBtn11";
+        QWidget* typed = child(header ? "DBEdit3" : "Edit1");
+        typed->setFocus();
+        QTest::keyClicks(typed, "x");
+        boxes.choices << Dialogs::Answer(answer);
+        window->close();
+        QCOMPARE(boxes.questions, QStringList{"Salvare le modifiche?"});
+        QCOMPARE(window->isVisible(), !closed);
+        QVERIFY(diz->Testata.isEditing() == (header && !closed));
+        if (header) {
+            QCOMPARE(testdb::scalar(kDb, "select rag_soc from testata where id_invio=?", {id}).toString(), stored);
+        } else {
+            QCOMPARE(testdb::scalar(kDb, "select group_concat(descrizione) from dettaglio where id_invio=?", {id})
+                         .toString(),
+                     stored);
+        }
+        QVERIFY(boxes.errors.isEmpty());
+    }
+
+    // A value the field cannot hold is named by the caption on screen.
+    void aNumberFieldNamesItsCaption() {
+        storedInvoice("ROSSI", false, 0);
+        click("BitBtn11");
+        QLineEdit* instalments = edit("DBEdit13");
+        instalments->setFocus();
+        instalments->selectAll();
+        QTest::keyClicks(instalments, "x");
+        QCOMPARE(boxes.errors,
+                 QStringList{"Campo \"N. Rate\": \"x\" non è un numero intero; il campo tiene il valore di prima."});
+    }
+
+    void theCurrentLinesNatureBoxIsCaptionedAndOutOfTheWalk() {
+        auto* box = child<QLineEdit>("DBEdit39");
+        QLabel* caption = nullptr;
+        for (QLabel* l : window->findChildren<QLabel*>())
+            if (l->buddy() == box)
+                caption = l;
+        QVERIFY(caption);
+        QCOMPARE(caption->text(), QStringLiteral("Natura riga corrente"));
+        QVERIFY(!(box->focusPolicy() & Qt::TabFocus));
+    }
+
+    // The current row shows through the red of a sent invoice, and moves with the selection.
+    void theCurrentRowIsFramedEvenWhenSent() {
+        storedInvoice("ROSSI", true, 0);
+        storedInvoice("BIANCHI", false, 0);
+        auto* grid = child<DBGrid>("DBGrid1");
+        const int total = 5; // "Totale"
+        auto frameAt = [&](int row) {
+            const QImage shot = grid->viewport()->grab().toImage();
+            const QRect cell = grid->visualRect(grid->model()->index(row, total));
+            return shot.pixelColor(cell.center().x(), cell.top() + 1) == DBGrid::currentRowColour();
+        };
+        QVERIFY(diz->Testata.locate({"rag_soc"}, {"ROSSI"}));
+        QVERIFY(frameAt(0));
+        QVERIFY(!frameAt(1));
+        const QImage shot = grid->viewport()->grab().toImage();
+        const QRect sentCell = grid->visualRect(grid->model()->index(0, total));
+        QCOMPARE(shot.pixelColor(sentCell.right() - 2, sentCell.center().y()), QColor(255, 0, 0));
+        diz->Testata.next();
+        QVERIFY(!frameAt(0));
+        QVERIFY(frameAt(1));
     }
 
     // ------------------------------------------------------------ line editor
@@ -628,7 +785,7 @@ private Q_SLOTS:
         newInvoice();
         click("BitBtn7");
         const QStringList order{"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit7", "cb1",
-                                "Edit8", "cb2", "cb3", "CB4", "Edit11", "DBEdit39", "BitBtn8", "BitBtn9"};
+                                "Edit8", "cb2", "cb3", "CB4", "Edit11", "BitBtn8", "BitBtn9"};
         QStringList visited;
         QPoint previous(-1, -1);
         for (int i = 0; i < order.size(); ++i) {
@@ -824,11 +981,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("preview"); // 0 none, 1 succeeds, 2 program error, 3 other exception
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<int>("calls");
-        const QStringList missing{"Mancanza Dati"};
-        QTest::newRow("no invoice") << false << 0 << missing << 0;
+        // "Mancanza Dati", then what was missing.
+        QTest::newRow("no invoice") << false << 0
+                                    << QStringList{"Mancanza Dati\n\nNessuna fattura selezionata nell'elenco."} << 0;
         QTest::newRow("preview succeeds") << true << 1 << QStringList() << 1;
-        QTest::newRow("preview fails") << true << 2 << missing << 1;
-        QTest::newRow("preview throws anything") << true << 3 << missing << 1;
+        QTest::newRow("preview fails") << true << 2 << QStringList{"Mancanza Dati\n\nno report data"} << 1;
+        QTest::newRow("preview throws anything") << true << 3 << QStringList{"Mancanza Dati\n\nprinter gone"} << 1;
     }
     void stampaShowsMancanzaDatiOnAnyFailure() {
         QFETCH(bool, invoice);

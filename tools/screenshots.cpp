@@ -10,14 +10,22 @@
 #include "registries/anag_az.h"
 #include "registries/anag_cl.h"
 #include "registries/anag_fo.h"
+#include "platform/gui/errorguard.h"
+#include "platform/gui/translations.h"
+#include "print/st_fatt.h"
 #include "support/testdb.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -59,31 +67,73 @@ void shoot(QWidget* w, const QString& folder, const char* name) {
     QTextStream(stdout) << path << "\n";
 }
 
+// Takes the modal box or dialog that `open` shows, then closes it with its
+// Cancel, No or close button, so that nothing changes.
+void shootModal(const QString& folder, const char* name, const std::function<void()>& open) {
+    QTimer::singleShot(400, [folder, name] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        shoot(modal, folder, name);
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            for (auto button : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Ok})
+                if (QAbstractButton* b = box->button(button)) {
+                    b->click();
+                    return;
+                }
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+    });
+    open();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
+    QApplication::setApplicationName(QStringLiteral("Fatturazione Elettronica"));
+    installItalianTranslations(app);
+    const QString folder = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs")).absolutePath();
     QDir().mkpath(folder);
     try {
         loadDemo();
+        // Log-in as the user does it: "Accedi" reads ip.ini from the current folder.
+        QTemporaryDir settings;
+        QFile ini(settings.filePath(QStringLiteral("ip.ini")));
+        if (!ini.open(QIODevice::WriteOnly) || ini.write(QByteArray("127.0.0.1\n") + kDb.toUtf8() + "\nA\n") < 0)
+            throw std::runtime_error("cannot write ip.ini");
+        ini.close();
+        QDir::setCurrent(settings.path());
         Program program;
-        program.Diz->login(QStringLiteral("127.0.0.1"), kDb);
-        for (QPushButton* b : program.Menu->findChildren<QPushButton*>())
-            b->setEnabled(true);
         program.Menu->show();
+        program.Menu->BitBtn7->click();
         shoot(program.Menu.get(), folder, "menu.png");
 
         TElenco_Fatt& workbench = *program.Elenco_Fatt;
-        workbench.setWindowTitle(QStringLiteral("A"));
         workbench.show(); // at the size it opens with, which fits a 1366x768 screen
         shoot(&workbench, folder, "workbench.png");
+        program.Diz->Testata.next(); // an invoice not yet sent, so that deleting it asks
+        shootModal(folder, "confirm.png", [&] { guarded(&workbench, [&] { workbench.BitBtn16Click(); }); });
         workbench.BitBtn11Click();
         shoot(&workbench, folder, "header-editor.png");
+        program.Diz->Testata.edit();
+        program.Diz->Testata.setValue(QStringLiteral("rag_soc"), QStringLiteral("ROSSI MARIO SRL"));
+        shootModal(folder, "save-question.png", [&] { workbench.close(); });
         workbench.BitBtn14Click();
+        // A line whose quantity is not a number stops the totals, and says where.
+        testdb::exec(kDb, "update dettaglio set quantita='due' where id_invio=2");
+        program.Diz->Detta.refresh();
+        workbench.BitBtn11Click();
+        shootModal(folder, "error.png", [&] { guarded(&workbench, [&] { workbench.BitBtn13Click(); }); });
+        workbench.BitBtn14Click();
+        testdb::exec(kDb, "update dettaglio set quantita='3,00' where id_invio=2");
+        program.Diz->Detta.refresh();
+        program.Diz->Testata.first();
         workbench.BitBtn10Click();
         shoot(&workbench, folder, "line-editor.png");
         workbench.BitBtn9Click();
+        shootModal(folder, "print-preview.png", [&] { program.St_Fatt->previewIssued(); });
         workbench.hide();
 
         program.anag_az->show();

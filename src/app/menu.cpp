@@ -4,6 +4,7 @@
 #include "articles/articoli.h"
 #include "data/diz.h"
 #include "invoices/gui/elenco_fatt.h"
+#include "platform/gui/busycursor.h"
 #include "platform/gui/errorguard.h"
 #include "purchases/elenco_carico.h"
 #include "registries/anag_az.h"
@@ -14,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTime>
 #include <QVBoxLayout>
 
 namespace {
@@ -57,6 +59,12 @@ TMenu::TMenu(QWidget* parent) : QWidget(parent) {
 
     B6 = makeButton("B6", QStringLiteral("Dati Azienda"), this);
     BitBtn7 = makeButton("BitBtn7", QStringLiteral("Accedi"), this);
+    StatusLine = new QLabel(this);
+    StatusLine->setObjectName(QStringLiteral("StatusLine"));
+    StatusLine->setFrameShape(QFrame::StyledPanel);
+    StatusLine->setFrameShadow(QFrame::Sunken);
+    StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    StatusLine->setText(QStringLiteral("Non connesso: premere \"Accedi\""));
 
     auto* groups = new QHBoxLayout;
     groups->addWidget(issued);
@@ -70,6 +78,7 @@ TMenu::TMenu(QWidget* parent) : QWidget(parent) {
     layout->addWidget(title);
     layout->addLayout(groups);
     layout->addLayout(bottom);
+    layout->addWidget(StatusLine);
     resize(640, 400);
 
     auto opens = [this](QPushButton* button, auto window) {
@@ -85,6 +94,18 @@ TMenu::TMenu(QWidget* parent) : QWidget(parent) {
     opens(B5, &Windows::articoli);
     opens(B6, &Windows::anag_az);
     connect(BitBtn7, &QPushButton::clicked, this, [this] { guarded(this, [this] { BitBtn7Click(); }); });
+}
+
+void TMenu::setWindows(const Windows& windows) {
+    m_windows = windows;
+    if (!m_windows.diz)
+        return;
+    // A link the server dropped and the program opened again shows here too.
+    connect(&m_windows.diz->xml_conn, &Connection::linkReopened, this, [this](bool up) {
+        const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm"));
+        showStatus(m_where + (up ? QStringLiteral("   \u2014 Connesso (collegamento ripristinato alle %1)").arg(time)
+                                 : QStringLiteral("   \u2014 Non connesso (collegamento perso alle %1)").arg(time)));
+    });
 }
 
 void TMenu::showEvent(QShowEvent* event) {
@@ -103,14 +124,33 @@ void TMenu::BitBtn7Click() {
     if (!settings)
         return;
     if (m_windows.elenco_fatt)
-        m_windows.elenco_fatt->setWindowTitle(settings->registerCode);
+        m_windows.elenco_fatt->setRegisterCode(settings->registerCode);
     // A repeated log-in that fails leaves nothing half-connected that looks usable.
     for (QPushButton* b : functionButtons())
         b->setEnabled(false);
     m_windows.diz->serviceAddress = settings->serviceAddress;
-    m_windows.diz->login(settings->server, settings->database);
+    m_where = QStringLiteral("Server: %1   Database: %2   Registro: %3")
+                  .arg(settings->server, settings->database, settings->registerCode);
+    const QString& where = m_where;
+    try {
+        // A server that does not answer keeps the window waiting for the connect time-out.
+        showStatus(QStringLiteral("Connessione al server %1 (database %2) in corso...")
+                       .arg(settings->server, settings->database));
+        BusyCursor busy;
+        m_windows.diz->login(settings->server, settings->database);
+    } catch (...) {
+        showStatus(where + QStringLiteral("   \u2014 Non connesso"));
+        throw;
+    }
+    showStatus(where + QStringLiteral("   \u2014 Connesso"));
     for (QPushButton* b : functionButtons())
         b->setEnabled(true);
+}
+
+void TMenu::showStatus(const QString& text) {
+    StatusLine->setText(text);
+    // Painted now: the log-in that follows blocks the window.
+    StatusLine->repaint();
 }
 
 void TMenu::FormClose() {

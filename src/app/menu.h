@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 class TDiz;
 class Tanag_az;
@@ -27,13 +28,15 @@ public:
         TElenco_Carico* elenco_carico = nullptr;
         TArticoli* articoli = nullptr;
     };
-    void setWindows(const Windows& windows) { m_windows = windows; }
+    void setWindows(const Windows& windows);
 
     void FormShow();
     void BitBtn7Click();
     void FormClose();
 
     QPushButton *B1, *B2, *B3, *B4, *B5, *B6, *BitBtn7;
+    // Which server, database and register the program works on, and whether it is connected.
+    QLabel* StatusLine;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -41,5 +44,7 @@ protected:
 
 private:
     QList<QPushButton*> functionButtons() const { return {B1, B2, B3, B4, B5, B6}; }
+    void showStatus(const QString& text);
+    QString m_where; // server, database and register of the last log-in
     Windows m_windows;
 };

@@ -5,6 +5,7 @@
 #include "data/diz.h"
 #include "invoices/gui/elenco_fatt.h"
 #include "platform/gui/errorguard.h"
+#include "platform/gui/translations.h"
 #include "print/st_fatt.h"
 #include "purchases/elenco_carico.h"
 #include "registries/anag_az.h"
@@ -57,6 +58,8 @@ int runProgram(int argc, char** argv) {
     // No display name: the window system would add it to every title, and the
     // workbench's title is its register code alone.
     QApplication::setApplicationName(QStringLiteral("Fatturazione Elettronica"));
+    // Qt's own boxes, buttons and the print preview speak Italian too ("Sì", "Annulla").
+    installItalianTranslations(app);
     installErrorBox();
     Program program;
     program.Menu->show();

@@ -2,11 +2,16 @@
 
 #include "articles/rules/articleprice.h"
 #include "data/diz.h"
+#include "invoices/rules/invoicenames.h"
+#include "platform/core/errors.h"
+#include "xml/amounttext.h"
 #include "platform/core/search.h"
+#include "platform/gui/busycursor.h"
 #include "platform/gui/dbcontrols.h"
 #include "platform/gui/dbgrid.h"
 #include "platform/gui/dbnavigator.h"
 #include "platform/gui/errorguard.h"
+#include "platform/gui/formbehaviour.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -54,7 +59,8 @@ QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent) {
 
 } // namespace
 
-TArticoli::TArticoli(TDiz& diz, QWidget* parent) : QDialog(parent), m_diz(diz) {
+TArticoli::TArticoli(TDiz& diz, QWidget* parent)
+    : QDialog(parent), m_diz(diz), m_form(new FormBehaviour(this)) {
     setObjectName(QStringLiteral("TArticoli"));
     setWindowTitle(QStringLiteral("ARTICOLI MAGAZZINO"));
     auto* layout = new QVBoxLayout(this);
@@ -175,17 +181,21 @@ TArticoli::TArticoli(TDiz& diz, QWidget* parent) : QDialog(parent), m_diz(diz) {
     grid->addWidget(cost.box, 4, 0, 1, 6);
     layout->addWidget(panel);
 
-    m_exitHandlers = {{DBEdit4, &TArticoli::DBEdit4Exit},         {DBComboBox1, &TArticoli::DBComboBox1Exit},
-                      {DBEdit6, &TArticoli::DBEdit6Exit},         {DBEdit9, &TArticoli::DBEdit9Exit},
-                      {DBComboBox2, &TArticoli::DBComboBox2Exit}, {DBEdit11, &TArticoli::DBEdit11Exit}};
+    const QList<QPair<QWidget*, void (TArticoli::*)()>> exits{
+        {DBEdit4, &TArticoli::DBEdit4Exit}, {DBComboBox1, &TArticoli::DBComboBox1Exit},
+        {DBEdit6, &TArticoli::DBEdit6Exit}, {DBEdit9, &TArticoli::DBEdit9Exit},
+        {DBComboBox2, &TArticoli::DBComboBox2Exit}, {DBEdit11, &TArticoli::DBEdit11Exit}};
+    for (const auto& [control, handler] : exits)
+        m_form->onExit(control, [this, handler = handler] { (this->*handler)(); });
 
     connect(Edit1, &QLineEdit::textChanged, this, guardedHandler(this, &TArticoli::Edit1Change));
     connect(Edit2, &QLineEdit::textChanged, this, guardedHandler(this, &TArticoli::Edit2Change));
     connect(BitBtn1, &QPushButton::clicked, this, guardedHandler(this, &TArticoli::BitBtn1Click));
     connect(DBGrid3, &DBGrid::recordDoubleClicked, this, guardedHandler(this, &TArticoli::DBGrid3DblClick));
 
-    // The window sees every key first, as Enter must move on before a control takes it.
-    qApp->installEventFilter(this);
+    m_form->enterAsTab();
+    // Escape drops an article being edited; closing saves it, as it always has.
+    m_form->watchDatasets({&m_diz.Articoli}, false);
     resize(980, 680);
 }
 
@@ -195,27 +205,6 @@ void TArticoli::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous())
         guarded(this, [this] { FormShow(); });
-}
-
-bool TArticoli::eventFilter(QObject* watched, QEvent* event) {
-    if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != this)
-        return QDialog::eventFilter(watched, event);
-    if (event->type() == QEvent::KeyPress) {
-        int key = static_cast<QKeyEvent*>(event)->key();
-        FormKeyPress(key);
-        if (key == 0)
-            return true;
-    } else if (event->type() == QEvent::FocusOut) {
-        const auto handler = m_exitHandlers.constFind(watched);
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        // Opening a drop-down list or switching windows does not leave the control.
-        if (handler != m_exitHandlers.constEnd() && reason != Qt::PopupFocusReason &&
-            reason != Qt::ActiveWindowFocusReason) {
-            const auto run = *handler;
-            guarded(this, [&] { (this->*run)(); });
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TArticoli::done(int result) {
@@ -230,13 +219,6 @@ void TArticoli::FormShow() {
     Edit1->setFocus();
 }
 
-void TArticoli::FormKeyPress(int& key) {
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return;
-    focusNextChild();
-    key = 0;
-}
-
 void TArticoli::FormClose() {
     if (m_diz.Articoli.isEditing())
         m_diz.Articoli.post();
@@ -247,6 +229,7 @@ void TArticoli::FormClose() {
 void TArticoli::search(const QString& column, const QString& text) {
     Dataset& articles = m_diz.Articoli;
     search::settlePending(articles);
+    BusyCursor busy; // a search reads the whole table on the server
     articles.close();
     articles.setSql(QStringLiteral("SELECT * from magazzino where %1 like ? order by %1").arg(column),
                     {search::likePattern(text)});
@@ -326,6 +309,27 @@ void TArticoli::DBGrid3DblClick() {
     pickIntoInvoice();
 }
 
+// Names the line and field the summary could not read, so that the user can mend it.
+QString TArticoli::pickFailure(const QVector<article::PickLine>& walk, int picked) {
+    const Dataset& header = m_diz.Testata;
+    const QString invoice = invoiceName(header.value(QStringLiteral("num_doc")),
+                                        header.value(QStringLiteral("data_doc")),
+                                        header.value(QStringLiteral("id_invio")));
+    const QString after = QStringLiteral(" La riga dell'articolo è stata aggiunta; il riepilogo IVA non è stato "
+                                         "aggiornato: correggere la riga con \"Mod. Riga\".");
+    auto failure = [&](int i, const char* field, const QString& value) {
+        const QString where = invoice + lineName(m_diz.Detta.recordAt(i).value(QStringLiteral("prog")), i);
+        return notANumberMessage(where, lineFieldCaption(QString::fromLatin1(field)), value) + after;
+    };
+    for (int i = 0; i < walk.size(); ++i)
+        if (!amount::readLocale(walk.at(i).prezzoTot))
+            return failure(i, "prezzo_tot", walk.at(i).prezzoTot);
+    for (int i = 0; i < walk.size(); ++i)
+        if (!amount::readStrict(walk.at(i).aliquota))
+            return failure(i, "aliquota", walk.at(i).aliquota);
+    return failure(picked, "prezzo_tot", walk.at(picked).prezzoTot);
+}
+
 void TArticoli::pickIntoInvoice() {
     Dataset& article = m_diz.Articoli;
     Dataset& lines = m_diz.Detta;
@@ -365,7 +369,12 @@ void TArticoli::pickIntoInvoice() {
         const Record row = lines.recordAt(i);
         walk.append({row.value(QStringLiteral("aliquota")).toString(), row.value(QStringLiteral("prezzo_tot")).toString()});
     }
-    const article::PickSummary summary = article::pickSummary(walk);
+    article::PickSummary summary;
+    try {
+        summary = article::pickSummary(walk);
+    } catch (const ConversionError&) {
+        throw ConversionError(pickFailure(walk, picked));
+    }
     lines.moveTo(picked);
 
     header.edit();

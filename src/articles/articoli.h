@@ -1,5 +1,7 @@
 #pragma once
 
+#include "articles/rules/articleprice.h"
+
 #include <QDialog>
 #include <QHash>
 
@@ -7,6 +9,7 @@ class DBComboBox;
 class DBEdit;
 class DBGrid;
 class DBNavigator;
+class FormBehaviour;
 class QLineEdit;
 class QPushButton;
 class TDiz;
@@ -24,8 +27,6 @@ public:
     void setWorkbench(QWidget* workbench) { m_workbench = workbench; }
 
     void FormShow();
-    // Enter moves on as Tab does; the key is set to 0 when it has been consumed.
-    void FormKeyPress(int& key);
     void FormClose();
     void Edit1Change();
     void Edit2Change();
@@ -56,15 +57,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
 
 private:
     void search(const QString& column, const QString& text);
     void reformatField(const QString& field, const QString& picture, const QString& fallback);
     void pickIntoInvoice();
+    QString pickFailure(const QVector<article::PickLine>& walk, int picked);
 
     TDiz& m_diz;
     QWidget* m_workbench = nullptr;
-    QHash<QObject*, void (TArticoli::*)()> m_exitHandlers;
+    FormBehaviour* m_form;
 };

@@ -1,6 +1,8 @@
 #include "print/st_fatt.h"
 
 #include "data/diz.h"
+#include "invoices/rules/invoicenames.h"
+#include "platform/core/errors.h"
 #include "print/rules/printbands.h"
 
 using report::Align;
@@ -111,6 +113,14 @@ TSt_Fatt::TSt_Fatt(TDiz& diz, QWidget* parent) : QDialog(parent), m_diz(diz) {
     resize(900, 600);
     buildIssued();
     buildPurchase();
+    auto nameOf = [this](const QString& kind, const Dataset& header) {
+        return [this, kind, &header] {
+            return printbands::documentFileName(kind, header.text(QStringLiteral("num_doc")),
+                                                header.text(QStringLiteral("data_doc")));
+        };
+    };
+    QR1.documentName = nameOf(QStringLiteral("Fattura"), m_diz.Testata);
+    QR2.documentName = nameOf(QStringLiteral("Acquisto"), m_diz.Testa_Car);
 }
 
 // ---------------------------------------------------------------- issued invoice
@@ -191,7 +201,17 @@ void TSt_Fatt::buildIssued() {
 }
 
 void TSt_Fatt::QRBand10BeforePrint() {
-    m_yearLabel->setText(printbands::yearLabel(m_diz.Testata.text(QStringLiteral("data_doc"))));
+    const Dataset& header = m_diz.Testata;
+    const QString date = header.text(QStringLiteral("data_doc"));
+    try {
+        m_yearLabel->setText(printbands::yearLabel(date));
+    } catch (const ConversionError&) {
+        throw ConversionError(
+            QStringLiteral("%1: il campo \"Data Documento\" contiene \"%2\", che non è una data gg/mm/aaaa.")
+                .arg(invoiceName(header.value(QStringLiteral("num_doc")), date,
+                                 header.value(QStringLiteral("id_invio"))),
+                     date));
+    }
 }
 
 void TSt_Fatt::QRBand12BeforePrint() {

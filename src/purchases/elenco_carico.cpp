@@ -5,6 +5,7 @@
 #include "platform/gui/dbnavigator.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/errorguard.h"
+#include "platform/gui/formbehaviour.h"
 #include "platform/gui/urlopener.h"
 #include "purchases/filelists.h"
 #include "purchases/inbox.h"
@@ -96,7 +97,11 @@ TElenco_Carico::TElenco_Carico(TDiz& diz, QWidget* parent) : QDialog(parent), m_
     root->addWidget(m_main, 0, 0);
     root->addWidget(P2, 0, 0);
     P2->raise();
-    P2->installEventFilter(this);
+    // What lies under the loading panel takes no clicks or keys while it is shown,
+    // and Escape closes the panel before the window.
+    auto* form = new FormBehaviour(this);
+    form->cover(P2, m_main);
+    form->addEditor({P2, {}, [this] { BitBtn1Click(); }, {}});
     P2->hide();
     resize(1200, 700);
 }
@@ -150,13 +155,6 @@ void TElenco_Carico::buildLoadingPanel() {
     connect(BitBtn3, &QPushButton::clicked, this, guardedHandler(this, &TElenco_Carico::BitBtn3Click));
     connect(BitBtn1, &QPushButton::clicked, this, guardedHandler(this, &TElenco_Carico::BitBtn1Click));
     layout->addLayout(buttons);
-}
-
-// What lies under the loading panel takes no clicks or keys while it is shown.
-bool TElenco_Carico::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == P2 && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
-        m_main->setEnabled(event->type() == QEvent::HideToParent);
-    return QDialog::eventFilter(watched, event);
 }
 
 QString TElenco_Carico::loadingAddress(const QString& fileName, const QString& serviceAddress) {

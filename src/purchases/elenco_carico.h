@@ -47,9 +47,6 @@ public:
     QPushButton* BitBtn3;
     QPushButton* BitBtn1;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void buildLoadingPanel();
 

@@ -3,6 +3,7 @@
 #include "data/diz.h"
 #include "platform/gui/dbcontrols.h"
 #include "platform/gui/dbnavigator.h"
+#include "platform/gui/formbehaviour.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -87,4 +88,8 @@ Tanag_az::Tanag_az(TDiz& diz, QWidget* parent) : QDialog(parent), m_diz(diz) {
     layout->addLayout(grid);
     layout->addStretch();
     resize(900, 420);
+
+    // Escape drops a pending edit instead of closing over it; the close box asks.
+    auto* form = new FormBehaviour(this);
+    form->watchDatasets({&m_diz.AziendaT});
 }

@@ -2,10 +2,12 @@
 
 #include "data/diz.h"
 #include "platform/core/search.h"
+#include "platform/gui/busycursor.h"
 #include "platform/gui/dbcontrols.h"
 #include "platform/gui/dbgrid.h"
 #include "platform/gui/dbnavigator.h"
 #include "platform/gui/errorguard.h"
+#include "platform/gui/formbehaviour.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -91,8 +93,9 @@ TAnag_Cl::TAnag_Cl(TDiz& diz, QWidget* parent) : QDialog(parent), m_diz(diz) {
     connect(BitBtn1, &QPushButton::clicked, this, guardedHandler(this, &TAnag_Cl::BitBtn1Click));
     connect(DBGrid1, &DBGrid::recordDoubleClicked, this, guardedHandler(this, &TAnag_Cl::DBGrid1DblClick));
 
-    // The window sees every key first, as Enter must move on before a control takes it.
-    qApp->installEventFilter(this);
+    auto* form = new FormBehaviour(this);
+    form->enterAsTab();
+    form->watchDatasets({&m_diz.Clienti});
     resize(960, 600);
 }
 
@@ -102,32 +105,15 @@ void TAnag_Cl::showEvent(QShowEvent* event) {
         guarded(this, [this] { FormShow(); });
 }
 
-bool TAnag_Cl::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == this) {
-        int key = static_cast<QKeyEvent*>(event)->key();
-        FormKeyPress(key);
-        if (key == 0)
-            return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 // The search text and the list stay as the last opening left them.
 void TAnag_Cl::FormShow() {
     Edit1->setFocus();
 }
 
-void TAnag_Cl::FormKeyPress(int& key) {
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return;
-    focusNextChild();
-    key = 0;
-}
-
 void TAnag_Cl::Edit1Change() {
     Dataset& customers = m_diz.Clienti;
     search::settlePending(customers);
+    BusyCursor busy; // a search reads the whole table on the server
     customers.close();
     customers.setSql(QStringLiteral("SELECT * from clienti where rag_soc like ? order by rag_soc"),
                      {search::likePattern(Edit1->text())});

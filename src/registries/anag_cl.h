@@ -21,8 +21,6 @@ public:
     void setWorkbench(QWidget* workbench) { m_workbench = workbench; }
 
     void FormShow();
-    // Enter moves on as Tab does; the key is set to 0 when it has been consumed.
-    void FormKeyPress(int& key);
     void Edit1Change();
     void BitBtn1Click();
     void DBGrid1DblClick();
@@ -35,7 +33,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TDiz& m_diz;

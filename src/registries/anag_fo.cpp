@@ -2,10 +2,12 @@
 
 #include "data/diz.h"
 #include "platform/core/search.h"
+#include "platform/gui/busycursor.h"
 #include "platform/gui/dbcontrols.h"
 #include "platform/gui/dbgrid.h"
 #include "platform/gui/dbnavigator.h"
 #include "platform/gui/errorguard.h"
+#include "platform/gui/formbehaviour.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -70,11 +72,14 @@ TAnag_Fo::TAnag_Fo(TDiz& diz, QWidget* parent) : QDialog(parent), m_diz(diz) {
     connect(Edit1, &QLineEdit::textChanged, this, guardedHandler(this, &TAnag_Fo::Edit1Change));
     connect(BitBtn1, &QPushButton::clicked, this, guardedHandler(this, &TAnag_Fo::BitBtn1Click));
     resize(900, 560);
+    auto* form = new FormBehaviour(this);
+    form->watchDatasets({&m_diz.Fornitori});
 }
 
 void TAnag_Fo::Edit1Change() {
     Dataset& suppliers = m_diz.Fornitori;
     search::settlePending(suppliers);
+    BusyCursor busy; // a search reads the whole table on the server
     suppliers.close();
     suppliers.setSql(QStringLiteral("SELECT * from fornitori where rag_soc like ? order by rag_soc"),
                      {search::likePattern(Edit1->text())});

@@ -18,15 +18,31 @@ public:
         return answers.isEmpty() ? false : answers.takeFirst();
     }
     void error(QWidget*, const QString& text) override { errors << text; }
+    // Three-way questions take the next queued choice (Cancel when none is queued).
+    Answer yesNoCancel(QWidget*, const QString& text) override {
+        questions << text;
+        return choices.isEmpty() ? Answer::Cancel : choices.takeFirst();
+    }
+    // The file chosen is the next queued path (none: the user gives up); the
+    // proposed ones are kept.
+    QString saveFileName(QWidget*, const QString&, const QString& proposed, const QString&) override {
+        proposedFiles << proposed;
+        return chosenFiles.isEmpty() ? QString() : chosenFiles.takeFirst();
+    }
     void clear() {
         messages.clear();
         questions.clear();
         errors.clear();
         answers.clear();
+        choices.clear();
+        proposedFiles.clear();
+        chosenFiles.clear();
     }
 
     QStringList messages, questions, errors;
     QList<bool> answers;
+    QList<Answer> choices;
+    QStringList proposedFiles, chosenFiles;
 };
 
 class RecordingUrlOpener : public UrlOpener {

@@ -6,11 +6,13 @@
 #include "invoices/rules/computetotals.h"
 #include "invoices/rules/linearithmetic.h"
 #include "platform/core/errors.h"
+#include "platform/gui/busycursor.h"
 #include "platform/gui/dbcontrols.h"
 #include "platform/gui/dbgrid.h"
 #include "platform/gui/dbnavigator.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/errorguard.h"
+#include "platform/gui/formbehaviour.h"
 #include "xml/invoicewriter.h"
 #include "xml/naturecodes.h"
 
@@ -167,7 +169,8 @@ void setColumnWidths(DBGrid* grid, const QVector<int>& widths) {
 
 } // namespace
 
-TElenco_Fatt::TElenco_Fatt(TDiz& diz, QWidget* parent) : QDialog(parent), m_diz(diz) {
+TElenco_Fatt::TElenco_Fatt(TDiz& diz, QWidget* parent)
+    : QDialog(parent), m_diz(diz), m_form(new FormBehaviour(this)) {
     setObjectName(QStringLiteral("TElenco_Fatt"));
     // The caption is the register code that log-in puts here; the window has none of its own.
 
@@ -183,7 +186,7 @@ TElenco_Fatt::TElenco_Fatt(TDiz& diz, QWidget* parent) : QDialog(parent), m_diz(
     root->addWidget(P4, 0, 0);
     P2->raise();
     P4->raise();
-    cover(P4, Panel1);
+    m_form->cover(P4, Panel1);
 
     P2->hide();
     P3->hide();
@@ -192,9 +195,20 @@ TElenco_Fatt::TElenco_Fatt(TDiz& diz, QWidget* parent) : QDialog(parent), m_diz(
     setMinimumSize(1000, 600);
     resize(1366, 700);
 
-    // Enter as Tab must win over every control of the window, grids and buttons included.
-    // The same filter runs the exit handlers and the overlay panels' covering.
-    qApp->installEventFilter(this);
+    // Enter as Tab wins over every control of the window, grids and buttons included.
+    m_form->enterAsTab();
+    // Escape and the close box never drop an edit unasked: each editor's "Annulla"
+    // and "Registra", and the rows typed into the lists.
+    m_form->addEditor({P4, [this] { BitBtn13Click(); }, [this] { BitBtn14Click(); }, {}});
+    m_form->addEditor({P3, [this] { BitBtn8Click(); }, [this] { BitBtn9Click(); },
+                       [this] { return m_lineTyped || m_diz.Detta.isEditing(); }});
+    m_form->addEditor({P2, {}, [this] { BitBtn2Click(); }, {}});
+    m_form->watchDatasets({&m_diz.Testata, &m_diz.Detta, &m_diz.ContrattoT, &m_diz.ContrattoD});
+}
+
+void TElenco_Fatt::setRegisterCode(const QString& code) {
+    m_registerCode = code;
+    setWindowTitle(code);
 }
 
 void TElenco_Fatt::setPickWindows(QDialog* customers, QDialog* articles) {
@@ -202,8 +216,11 @@ void TElenco_Fatt::setPickWindows(QDialog* customers, QDialog* articles) {
     m_articles = articles;
 }
 
-QLabel* TElenco_Fatt::label(const QString& text, QWidget* parent) {
+QLabel* TElenco_Fatt::label(const QString& text, QWidget* parent, QWidget* buddy) {
     auto* l = new QLabel(text, parent);
+    // The caption names the control in messages about its value too.
+    if (buddy)
+        l->setBuddy(buddy);
     l->setObjectName(QStringLiteral("Label%1").arg(++m_labelCount));
     return l;
 }
@@ -217,14 +234,12 @@ QPushButton* TElenco_Fatt::button(const char* name, const QString& caption, QWid
     return b;
 }
 
-// The window's filter on the application (see the constructor) sees these
-// controls' events already; a filter of their own would run each exit twice.
 void TElenco_Fatt::onExit(QWidget* control, void (TElenco_Fatt::*handler)()) {
-    m_exitHandlers.insert(control, handler);
-}
-
-void TElenco_Fatt::cover(QWidget* overlay, QWidget* covered) {
-    m_covered.insert(overlay, covered);
+    m_form->onExit(control, [this, control, handler] {
+        if (auto* combo = qobject_cast<QComboBox*>(control))
+            chooseTypedItem(combo);
+        (this->*handler)();
+    });
 }
 
 // ---------------------------------------------------------------- building
@@ -286,9 +301,14 @@ void TElenco_Fatt::buildMainPage() {
 
     auto* listLayout = new QVBoxLayout(m_listArea);
     listLayout->setContentsMargins(0, 0, 0, 0);
+    // The caption holds the register code alone; this says where the invoices come from.
+    m_whereLabel = new QLabel(m_listArea);
+    m_whereLabel->setObjectName(QStringLiteral("RegisterLabel"));
+    m_whereLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* headingRow = new QHBoxLayout;
     headingRow->addWidget(heading);
     headingRow->addStretch();
+    headingRow->addWidget(m_whereLabel);
     listLayout->addLayout(headingRow);
     auto* topRow = new QHBoxLayout;
     topRow->addWidget(nav1);
@@ -354,7 +374,7 @@ void TElenco_Fatt::buildMainPage() {
     page->addWidget(m_listArea, 0, 0);
     page->addWidget(P3, 0, 0);
     P3->raise();
-    cover(P3, m_listArea);
+    m_form->cover(P3, m_listArea);
     auto* lineRow = new QHBoxLayout;
     lineRow->addWidget(nav2);
     lineRow->addSpacing(12);
@@ -447,7 +467,7 @@ void TElenco_Fatt::buildHeaderEditor() {
         const int row = cell / 4;
         const int column = (cell % 4) * 2;
         if (!caption.isEmpty())
-            fields->addWidget(label(caption, P4), row, column);
+            fields->addWidget(label(caption, P4, control), row, column);
         fields->addWidget(control, row, column + 1);
         ++cell;
     };
@@ -511,7 +531,7 @@ void TElenco_Fatt::buildHeaderEditor() {
         auto put = [&](const QString& caption, QWidget* control, bool wide = false) {
             const int row = place / 2;
             const int column = (place % 2) * 2;
-            grid->addWidget(label(caption, box), row, column);
+            grid->addWidget(label(caption, box, control), row, column);
             grid->addWidget(control, row, column + 1, 1, wide ? 3 : 1);
             place += wide ? 2 : 1;
         };
@@ -645,6 +665,16 @@ void TElenco_Fatt::buildLineEditor() {
     addNatures(CB4);
     Edit11 = edit("Edit11", 20);
     DBEdit39 = dbEdit("DBEdit39", &m_diz.DettaS, "natura", P3);
+    // It edits the line current in the list, not the one in the editor: only a
+    // deliberate click reaches it, never Enter or Tab.
+    DBEdit39->setFocusPolicy(Qt::ClickFocus);
+    DBEdit39->setToolTip(QStringLiteral("Natura registrata della riga selezionata nell'elenco"));
+    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit11})
+        connect(e, &QLineEdit::textEdited, this, [this] { m_lineTyped = true; });
+    for (QComboBox* c : {cb1, cb2, cb3, CB4}) {
+        connect(c, &QComboBox::activated, this, [this] { m_lineTyped = true; });
+        connect(c->lineEdit(), &QLineEdit::textEdited, this, [this] { m_lineTyped = true; });
+    }
     auto* save = button("BitBtn8", QStringLiteral("Registra"), P3, &TElenco_Fatt::BitBtn8Click);
     auto* cancel = button("BitBtn9", QStringLiteral("Annulla"), P3, &TElenco_Fatt::BitBtn9Click);
     for (QLineEdit* e : {Edit9, Edit10}) {
@@ -675,7 +705,11 @@ void TElenco_Fatt::buildLineEditor() {
     put(QStringLiteral("Natura"), CB4, 4, 4);
     put(QStringLiteral("Prezzo Totale"), Edit10, 4, 6);
     put(QStringLiteral("Rif. Amministrativo"), Edit11, 5, 0);
-    grid->addWidget(DBEdit39, 5, 5); // the stored nature of the current line, under "Natura"
+    // The stored nature of the current line, under "Natura".
+    QLabel* currentNature = label(QStringLiteral("Natura riga corrente"), P3);
+    currentNature->setBuddy(DBEdit39);
+    grid->addWidget(currentNature, 5, 4);
+    grid->addWidget(DBEdit39, 5, 5);
     for (int column = 1; column < 8; column += 2)
         grid->setColumnStretch(column, 1);
     auto* buttons = new QHBoxLayout;
@@ -694,54 +728,17 @@ void TElenco_Fatt::showEvent(QShowEvent* event) {
         FormShow();
 }
 
-bool TElenco_Fatt::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::KeyPress: {
-        if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != this)
-            break;
-        int key = static_cast<QKeyEvent*>(event)->key();
-        FormKeyPress(key);
-        if (key == 0)
-            return true;
-        break;
-    }
-    case QEvent::FocusOut: {
-        const auto handler = m_exitHandlers.constFind(watched);
-        if (handler == m_exitHandlers.constEnd())
-            break;
-        // Opening a drop-down list or switching windows does not leave the control.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
-            break;
-        const auto run = *handler;
-        if (auto* combo = qobject_cast<QComboBox*>(watched))
-            chooseTypedItem(combo);
-        guarded(this, [&] { (this->*run)(); });
-        break;
-    }
-    case QEvent::ShowToParent:
-    case QEvent::HideToParent:
-        if (QWidget* covered = m_covered.value(watched))
-            covered->setEnabled(event->type() == QEvent::HideToParent);
-        break;
-    default:
-        break;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 void TElenco_Fatt::FormShow() {
     P2->hide();
     P3->hide();
     P4->hide();
     M1->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yy")));
-}
-
-void TElenco_Fatt::FormKeyPress(int& key) {
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return;
-    focusNextChild();
-    key = 0;
+    const bool main = m_registerCode == QLatin1String("A");
+    m_whereLabel->setText(
+        QStringLiteral("Registro: %1 (%2)   Server: %3   Database: %4")
+            .arg(m_registerCode.isEmpty() ? QStringLiteral("vuoto") : m_registerCode,
+                 main ? QStringLiteral("principale") : QStringLiteral("secondario"), m_diz.xml_conn.server(),
+                 m_diz.xml_conn.database()));
 }
 
 bool TElenco_Fatt::DBGrid1DrawColumnCell(QPainter* painter, const QStyleOptionViewItem& option,
@@ -784,7 +781,10 @@ void TElenco_Fatt::BitBtn6Click() {
 // What the exchange system would refuse is listed first; the file is written only
 // when the user insists.
 bool TElenco_Fatt::acceptFindings(fatturapa::Form form) {
-    const auto findings = checkCurrentInvoice(m_diz, form, windowTitle());
+    const auto findings = [&] {
+        BusyCursor busy;
+        return checkCurrentInvoice(m_diz, form, m_registerCode);
+    }();
     if (findings.isEmpty())
         return true;
     return dialogs().confirmDefaultNo(
@@ -794,25 +794,29 @@ bool TElenco_Fatt::acceptFindings(fatturapa::Form form) {
 }
 
 void TElenco_Fatt::BitBtn4Click() {
-    if (acceptFindings(fatturapa::Form::FPR12))
-        WriteInvoiceXmlFPR12(m_diz, windowTitle());
+    if (acceptFindings(fatturapa::Form::FPR12)) {
+        BusyCursor busy;
+        WriteInvoiceXmlFPR12(m_diz, m_registerCode);
+    }
 }
 
 void TElenco_Fatt::BitBtn20Click() {
-    if (acceptFindings(fatturapa::Form::FPA12))
-        WriteInvoiceXmlFPA12(m_diz, windowTitle());
+    if (acceptFindings(fatturapa::Form::FPA12)) {
+        BusyCursor busy;
+        WriteInvoiceXmlFPA12(m_diz, m_registerCode);
+    }
 }
 
 void TElenco_Fatt::BitBtn5Click() {
-    dispatch::sendCurrent(m_diz, this, false, windowTitle());
+    dispatch::sendCurrent(m_diz, this, false, m_registerCode);
 }
 
 void TElenco_Fatt::BitBtn21Click() {
-    dispatch::sendCurrent(m_diz, this, true, windowTitle());
+    dispatch::sendCurrent(m_diz, this, true, m_registerCode);
 }
 
 void TElenco_Fatt::BitBtn19Click() {
-    dispatch::sendUnsent(m_diz, this, windowTitle());
+    dispatch::sendUnsent(m_diz, this, m_registerCode);
 }
 
 void TElenco_Fatt::BitBtn18Click() {
@@ -849,7 +853,9 @@ void TElenco_Fatt::BitBtn18Click() {
     ImportOutcome outcome;
     try {
         ProgressBox progress(this);
-        outcome = ImportAccountingInvoices(m_diz, windowTitle(), M1->text(), &progress);
+        // Busy, but the progress box's "Annulla" stays at hand.
+        BusyCursor busy(Qt::BusyCursor);
+        outcome = ImportAccountingInvoices(m_diz, m_registerCode, M1->text(), &progress);
     } catch (...) {
         importa->setEnabled(true);
         throw;
@@ -908,14 +914,22 @@ void TElenco_Fatt::BitBtn16Click() {
 }
 
 void TElenco_Fatt::BitBtn17Click() {
+    // Any failure is "Mancanza Dati"; what was missing follows, when it is known.
+    QString detail;
     try {
         if (m_diz.Testata.currentIndex() < 0)
-            throw AppError(QStringLiteral("no invoice"));
+            throw AppError(QStringLiteral("Nessuna fattura selezionata nell'elenco."));
         if (m_printPreview)
             m_printPreview();
+        return;
+    } catch (const AppError& error) {
+        detail = error.message();
+    } catch (const std::exception& error) {
+        detail = QString::fromUtf8(error.what());
     } catch (...) {
-        dialogs().message(this, QStringLiteral("Mancanza Dati"));
     }
+    dialogs().message(this, detail.isEmpty() ? QStringLiteral("Mancanza Dati")
+                                             : QStringLiteral("Mancanza Dati\n\n") + detail);
 }
 
 // ---------------------------------------------------------------- header editor
@@ -935,6 +949,7 @@ void TElenco_Fatt::BitBtn14Click() {
 
 void TElenco_Fatt::BitBtn7Click() {
     m_lineMode = LineMode::Insert;
+    m_lineTyped = false;
     P3->show();
     P3->raise();
     Edit1->setFocus();
@@ -946,6 +961,7 @@ void TElenco_Fatt::BitBtn7Click() {
 
 void TElenco_Fatt::BitBtn10Click() {
     m_lineMode = LineMode::Modify;
+    m_lineTyped = false;
     P3->show();
     P3->raise();
     const Dataset& line = m_diz.Detta;
@@ -1006,11 +1022,16 @@ void TElenco_Fatt::BitBtn8Click() {
     set("aliquota", Edit4->text());
     set("quantita", Edit2->text());
     line.post();
+    m_lineTyped = false;
     ComputeDocumentTotals(m_diz);
     P3->hide();
 }
 
 void TElenco_Fatt::BitBtn9Click() {
+    // A nature typed into the current line's own box goes too: nothing is saved.
+    if (m_diz.Detta.isEditing())
+        m_diz.Detta.cancel();
+    m_lineTyped = false;
     P3->hide();
 }
 

@@ -12,6 +12,7 @@ class DBComboBox;
 class DBEdit;
 class DBGrid;
 class DBNavigator;
+class FormBehaviour;
 class MaskEdit;
 class QComboBox;
 class QLabel;
@@ -38,11 +39,13 @@ public:
     // The print preview of the current e-invoice; any error it raises shows
     // "Mancanza Dati". Without one, "Stampa" only checks that there is an e-invoice.
     void setPrintPreview(std::function<void()> preview) { m_printPreview = std::move(preview); }
+    // The register code of the log-in ("A" is the main register): the window's
+    // caption, and what the XML writers, the sending and the import are given.
+    void setRegisterCode(const QString& code);
+    const QString& registerCode() const { return m_registerCode; }
 
     // Window events.
     void FormShow();
-    // Enter moves on as Tab does; the key is set to 0 when it has been consumed.
-    void FormKeyPress(int& key);
 
     // Main page.
     void BitBtn1Click();
@@ -86,7 +89,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMainPage();
@@ -96,20 +98,21 @@ private:
     QPushButton* button(const char* name, const QString& caption, QWidget* parent,
                         void (TElenco_Fatt::*handler)());
     void onExit(QWidget* control, void (TElenco_Fatt::*handler)());
-    void cover(QWidget* overlay, QWidget* covered);
-    QLabel* label(const QString& text, QWidget* parent);
+    QLabel* label(const QString& text, QWidget* parent, QWidget* buddy = nullptr);
 
     TDiz& m_diz;
     QPointer<QDialog> m_customers;
     QPointer<QDialog> m_articles;
     std::function<void()> m_printPreview;
+    QString m_registerCode;
     LineMode m_lineMode = LineMode::Insert;
-    QHash<QObject*, void (TElenco_Fatt::*)()> m_exitHandlers;
-    QHash<QObject*, QWidget*> m_covered; // overlay panel -> the controls it hides
+    FormBehaviour* m_form;
+    bool m_lineTyped = false; // the line editor holds something the user typed
     int m_labelCount = 0;
 
     QWidget* Panel1 = nullptr;
     QWidget* m_listArea = nullptr; // the part of the main page the line editor covers
+    QLabel* m_whereLabel = nullptr; // register, server and database in use
     QWidget* P2 = nullptr;
     QWidget* P3 = nullptr;
     QWidget* P4 = nullptr;

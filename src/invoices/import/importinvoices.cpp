@@ -41,7 +41,9 @@ void appendRow(Dataset& dataset, const FieldWrites& writes) {
 QDate cutOffDate(const QString& text) {
     const QDate date = amount::readShortDate(text);
     if (!date.isValid())
-        throw ConversionError(QStringLiteral("'%1' is not a valid date").arg(text));
+        throw ConversionError(QStringLiteral("Importa Fatture: la data limite \"%1\" (accanto al pulsante) non "
+                                             "è una data valida gg/mm/aa; nessuna fattura importata.")
+                                  .arg(text));
     return date;
 }
 

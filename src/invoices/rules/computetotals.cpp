@@ -3,6 +3,7 @@
 #include "amounts/amountrules.h"
 #include "data/diz.h"
 #include "invoices/rules/documenttotals.h"
+#include "invoices/rules/invoicenames.h"
 #include "platform/core/errors.h"
 
 namespace {
@@ -33,8 +34,10 @@ void ComputeDocumentTotals(TDiz& diz) {
     header.post();
 
     QVector<TotalsLine> values;
+    QVariantList progs;
     for (lines.first(); !lines.eof(); lines.next()) {
         const Record line = lines.currentRecord();
+        progs.append(line.value(QStringLiteral("prog")));
         values.append(
             {line.value(QStringLiteral("quantita")), line.value(QStringLiteral("aliquota")),
              line.value(QStringLiteral("tipo_cessione")), line.value(QStringLiteral("prezzo_tot")),
@@ -64,7 +67,12 @@ void ComputeDocumentTotals(TDiz& diz) {
     if (!result.complete) {
         // The walk ends on the line it could not read: the user sees which one.
         lines.moveTo(result.stopLine);
-        throw ConversionError(result.error);
+        const QString where =
+            invoiceName(header.value(QStringLiteral("num_doc")), header.value(QStringLiteral("data_doc")),
+                        header.value(QStringLiteral("id_invio"))) +
+            lineName(progs.value(result.stopLine), result.stopLine);
+        throw ConversionError(notANumberMessage(where, lineFieldCaption(result.stopField), result.stopValue) +
+                              QStringLiteral(" I totali della fattura non sono stati ricalcolati."));
     }
 
     header.edit();

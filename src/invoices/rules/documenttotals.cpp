@@ -72,10 +72,18 @@ TotalsResult computeDocumentTotals(const TotalsHeaderInput& header,
     // Line values are read leniently: lines picked from the article window
     // carry grouping dots ("1.234,500").
     int index = 0;
+    const char* reading = nullptr;
+    QVariant readValue;
+    // Reads one field of the line, remembering which one in case it is not a number.
+    auto number = [&](const char* field, const QVariant& value) {
+        reading = field;
+        readValue = value;
+        return amount::lenientNumber(value);
+    };
     try {
         for (; index < lines.size(); ++index) {
             const TotalsLine& line = lines.at(index);
-            if (amount::lenientNumber(line.quantita) <= 0)
+            if (number("quantita", line.quantita) <= 0)
                 continue;
             const QString key = slotKey(text(line.aliquota), text(line.natura));
             placeRate(keys, key);
@@ -83,13 +91,13 @@ TotalsResult computeDocumentTotals(const TotalsHeaderInput& header,
             for (std::size_t k = 0; k < 4; ++k) {
                 if (keys[k] != key)
                     continue;
-                const double price = amount::lenientNumber(line.prezzoTot);
+                const double price = number("prezzo_tot", line.prezzoTot);
                 if (k == 3) {
                     // The fourth bucket makes no difference for gift lines.
                     addSingle(taxable[k], price);
                 } else if (gift) {
                     // A gift line adds only its VAT to the bucket's VAT.
-                    addSingle(giftVat[k], price * amount::lenientNumber(line.aliquota) / 100);
+                    addSingle(giftVat[k], price * number("aliquota", line.aliquota) / 100);
                     addSingle(giftAmount[k], price);
                 } else {
                     addSingle(taxable[k], price);
@@ -100,6 +108,8 @@ TotalsResult computeDocumentTotals(const TotalsHeaderInput& header,
         splitKeys(keys, result);
         result.error = error.message();
         result.stopLine = index;
+        result.stopField = QString::fromLatin1(reading);
+        result.stopValue = readValue;
         return result;
     }
     splitKeys(keys, result);

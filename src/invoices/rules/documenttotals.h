@@ -28,6 +28,8 @@ struct TotalsResult {
     bool complete = false;            // false when a line stopped the computation
     QString error;                    // the conversion error's message when !complete
     int stopLine = -1;                // index of the line that stopped it, -1 when complete
+    QString stopField;                // the line's field that could not be read ("quantita")
+    QVariant stopValue;               // and what it held
     // Set only when complete; an empty text means the field stays empty.
     std::array<QString, 4> imponibile, imposta;
     std::array<QString, 3> totOmaggio;

@@ -1,6 +1,7 @@
 #include "platform/core/connection.h"
 
 #include "platform/core/errors.h"
+#include "platform/core/servererror.h"
 
 #include <QSqlError>
 
@@ -17,7 +18,8 @@ void Connection::connect() {
     // The client library reads names up to the first NUL: a name holding one would
     // reach another server or database than the one written.
     if (m_server.contains(QChar(0)) || m_database.contains(QChar(0)))
-        throw DatabaseError(QStringLiteral("Unknown server host or database (a name holds a NUL character)"));
+        throw DatabaseError(QStringLiteral("Il nome del server o del database in ip.ini contiene un carattere "
+                                           "nullo: correggere il file."));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
     // "localhost" (and no name at all) would mean the client's built-in socket path;
     // the server is always reached over TCP so that the settings file's host is what counts.
@@ -29,7 +31,8 @@ void Connection::connect() {
     db.setPort(m_port);
     db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(m_timeoutSeconds));
     if (!db.open()) {
-        const QString message = db.lastError().text();
+        const QString message = describeServerError(db.lastError(), db.hostName(), m_database,
+                                                    QStringLiteral("l'accesso"));
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
         throw DatabaseError(message);
@@ -60,7 +63,9 @@ bool Connection::reopen() {
         return false;
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     db.close();
-    return db.open();
+    const bool up = db.open();
+    Q_EMIT linkReopened(up);
+    return up;
 }
 
 bool Connection::isLostLink(const QSqlError& error) {

@@ -37,6 +37,8 @@ public:
 
 Q_SIGNALS:
     void aboutToDisconnect();
+    // A dropped link was opened again (true), or could not be (false).
+    void linkReopened(bool up);
 
 private:
     QString m_name;

@@ -2,6 +2,7 @@
 
 #include "platform/core/connection.h"
 #include "platform/core/errors.h"
+#include "platform/core/servererror.h"
 #include "platform/core/errorsink.h"
 
 #include <QRegularExpression>
@@ -59,8 +60,11 @@ void Dataset::autoRefreshTick() {
         return;
     try {
         // Nothing moved since the rows were read: nothing to read.
-        if (m_seenVersion >= 0 && changeCounter() == m_seenVersion)
-            return;
+        if (m_seen) {
+            const auto now = changeCounter();
+            if (now && now->version == m_seen->version)
+                return;
+        }
         refresh();
     } catch (const AppError& error) {
         // A re-read that fails once is not tried again for the rest of the run.
@@ -124,9 +128,16 @@ void Dataset::addComputedField(const QString& name, int length) {
 
 // ---------------------------------------------------------------- statements
 
+DatabaseError Dataset::serverError(const QSqlError& error) const {
+    return DatabaseError(describeServerError(error, m_connection->server(), m_connection->database(),
+                                             QStringLiteral("l'operazione su %1").arg(m_name)));
+}
+
 QSqlQuery Dataset::execute(const QString& sql, const QVariantList& binds) const {
     if (!m_connection->isConnected())
-        throw DatabaseError(QStringLiteral("%1: connection %2 is not open").arg(m_name, m_connection->name()));
+        throw DatabaseError(QStringLiteral("%1: il collegamento al database non è aperto; premere \"Accedi\" "
+                                           "nel menu principale.")
+                                .arg(m_name));
     const auto run = [&] {
         QSqlQuery query(m_connection->qtDatabase());
         query.setForwardOnly(true);
@@ -141,7 +152,7 @@ QSqlQuery Dataset::execute(const QString& sql, const QVariantList& binds) const 
     if (!query.lastError().isValid())
         return query;
     if (!Connection::isLostLink(query.lastError()))
-        throw DatabaseError(query.lastError().text());
+        throw serverError(query.lastError());
     // The server dropped the link (a restart): it is opened again in place, so that
     // the rows and a pending edit stay. A read is simply made again; a write is
     // not, since a transaction it belonged to is gone with the link: the user
@@ -158,13 +169,15 @@ QSqlQuery Dataset::execute(const QString& sql, const QVariantList& binds) const 
                                 .arg(m_connection->server(), lost));
     query = run();
     if (query.lastError().isValid())
-        throw DatabaseError(query.lastError().text());
+        throw serverError(query.lastError());
     return query;
 }
 
 void Dataset::execSql() {
     if (!m_connection->isConnected())
-        throw DatabaseError(QStringLiteral("%1: connection %2 is not open").arg(m_name, m_connection->name()));
+        throw DatabaseError(QStringLiteral("%1: il collegamento al database non è aperto; premere \"Accedi\" "
+                                           "nel menu principale.")
+                                .arg(m_name));
     QSqlQuery query(m_connection->qtDatabase());
     bool ok = false;
     if (m_sqlBinds.isEmpty()) {
@@ -175,7 +188,7 @@ void Dataset::execSql() {
         ok = query.exec();
     }
     if (!ok)
-        throw DatabaseError(query.lastError().text());
+        throw serverError(query.lastError());
 }
 
 QString Dataset::baseSelect() const {
@@ -280,13 +293,13 @@ void Dataset::readMetadata() {
     if (stored.isEmpty()) {
         // Let the server word the error (a missing table, above all).
         execute(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(quoted(m_table)), {});
-        throw DatabaseError(QStringLiteral("Table '%1' has no columns").arg(m_table));
+        throw DatabaseError(QStringLiteral("La tabella \"%1\" non ha colonne sul server.").arg(m_table));
     }
     for (const auto& [name, length] : std::as_const(m_declared)) {
         auto it = std::find_if(stored.begin(), stored.end(),
                                [&](const FieldInfo& f) { return f.name.compare(name, Qt::CaseInsensitive) == 0; });
         if (it == stored.end())
-            throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(m_name, name));
+            throw DatabaseError(QStringLiteral("%1: il campo \"%2\" non esiste nella tabella.").arg(m_name, name));
         if (length > 0)
             it->length = length;
     }
@@ -308,7 +321,7 @@ void Dataset::open() {
     if (isActive())
         return;
     if (m_table.isEmpty())
-        throw DatabaseError(QStringLiteral("%1: no table").arg(m_name));
+        throw DatabaseError(QStringLiteral("%1: nessuna tabella indicata.").arg(m_name));
     // The connection opens on first use, with its stored settings.
     if (!m_connection->isConnected())
         m_connection->connect();
@@ -350,7 +363,7 @@ void Dataset::close() {
 
 void Dataset::requireActive() const {
     if (!isActive())
-        throw DatabaseError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(m_name));
+        throw DatabaseError(QStringLiteral("%1: la tabella non è aperta; premere \"Accedi\" nel menu principale.").arg(m_name));
 }
 
 void Dataset::requireEditing() const {
@@ -406,23 +419,45 @@ bool Dataset::keySetUnchanged() {
     return same;
 }
 
-// The table's change counter; nothing when the dataset has none or the database
+// The table's change counters; nothing when the dataset has none or the database
 // has no counter table (made by an earlier version).
-std::optional<qint64> Dataset::changeCounter() const {
+std::optional<Dataset::ChangeCounts> Dataset::changeCounter() const {
     if (m_counterName.isEmpty())
         return std::nullopt;
     QSqlQuery query(m_connection->qtDatabase());
-    query.prepare(QStringLiteral("SELECT versione FROM modifiche WHERE tabella = ?"));
+    query.prepare(QStringLiteral("SELECT versione, inserimenti, eliminazioni FROM modifiche WHERE tabella = ?"));
     query.addBindValue(m_counterName);
     if (!query.exec() || !query.next())
         return std::nullopt;
-    return query.value(0).toLongLong();
+    return ChangeCounts{query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toLongLong()};
+}
+
+// After inserts alone (no row deleted since the keys were read) the keys of a whole
+// table in key order only grow at the end: those above the last one are read and
+// appended. False, changing nothing, when that cannot account for every insert
+// (a key given by hand below the last one): the caller reads every key.
+bool Dataset::appendNewKeys(const ChangeCounts& now) {
+    const bool wholeTableByKey = m_keyed && m_keyAutoIncrement && !m_master && m_sql.isEmpty() &&
+                                 (m_orderBy.isEmpty() || m_orderBy.compare(m_keyField, Qt::CaseInsensitive) == 0);
+    if (!wholeTableByKey || !m_seen || now.deletes != m_seen->deletes || now.inserts < m_seen->inserts)
+        return false;
+    const QString key = quoted(m_table) + QLatin1Char('.') + quoted(m_keyField);
+    QSqlQuery query = execute(QLatin1String("SELECT ") + key + QLatin1String(" FROM ") + quoted(m_table) +
+                                  QLatin1String(" WHERE ") + key + QLatin1String(" > ? ORDER BY ") + key,
+                              {m_keys.isEmpty() ? qint64(0) : m_keys.constLast()});
+    QVector<qint64> added;
+    while (query.next())
+        added.append(query.value(0).toLongLong());
+    if (added.size() != now.inserts - m_seen->inserts)
+        return false;
+    m_keys += added;
+    return true;
 }
 
 void Dataset::reload(bool keepCurrent) {
     // Read before the rows, so that a change made while they are read moves the
-    // counter past what is remembered and is read at the next tick.
-    m_seenVersion = changeCounter().value_or(-1);
+    // counters past what is remembered and is read at the next tick.
+    const std::optional<ChangeCounts> counts = changeCounter();
     const qint64 oldKey = (keepCurrent && m_current >= 0 && m_current < m_keys.size()) ? m_keys.at(m_current) : -1;
     const int oldIndex = m_current;
     m_cache.clear();
@@ -440,7 +475,10 @@ void Dataset::reload(bool keepCurrent) {
         m_keys.clear();
         m_wholeRows.clear();
     } else if (m_keyed) {
-        if (keepCurrent && keySetUnchanged()) {
+        const int before = m_keys.size();
+        if (keepCurrent && counts && appendNewKeys(*counts)) {
+            rowsChanged = m_keys.size() != before;
+        } else if (keepCurrent && !counts && keySetUnchanged()) {
             rowsChanged = false;
         } else {
             QVariantList binds;
@@ -479,6 +517,7 @@ void Dataset::reload(bool keepCurrent) {
         const int found = m_keys.indexOf(oldKey);
         index = found >= 0 ? found : qMin(oldIndex, int(m_keys.size()) - 1);
     }
+    m_seen = counts;
     m_bof = true;
     m_eof = m_keys.isEmpty();
     if (rowsChanged)
@@ -560,7 +599,7 @@ int Dataset::fieldLength(const QString& name) const {
 QVariant Dataset::value(const QString& field) const {
     requireActive();
     if (!hasField(field))
-        throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(m_name, field));
+        throw DatabaseError(QStringLiteral("%1: il campo \"%2\" non esiste nella tabella.").arg(m_name, field));
     return currentRecord().value(field);
 }
 
@@ -696,7 +735,7 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values) {
         QVariantList binds;
         for (int i = 0; i < fields.size(); ++i) {
             if (!hasField(fields.at(i)))
-                throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(m_name, fields.at(i)));
+                throw DatabaseError(QStringLiteral("%1: il campo \"%2\" non esiste nella tabella.").arg(m_name, fields.at(i)));
             parts << quoted(m_table) + QLatin1Char('.') + quoted(fields.at(i)) + QLatin1String(" <=> ?");
             binds << values.value(i);
         }
@@ -734,7 +773,7 @@ void Dataset::append() {
     requireActive();
     checkBrowseMode();
     if (!m_keyed)
-        throw DatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(m_name));
+        throw DatabaseError(QStringLiteral("%1: questo elenco è di sola lettura.").arg(m_name));
     m_beforeInsert = m_current;
     m_buffer = m_emptyRow;
     m_given.clear();
@@ -762,7 +801,7 @@ void Dataset::edit() {
     if (isEditing())
         return;
     if (!m_keyed)
-        throw DatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(m_name));
+        throw DatabaseError(QStringLiteral("%1: questo elenco è di sola lettura.").arg(m_name));
     if (m_keys.isEmpty()) {
         append();
         return;
@@ -779,7 +818,7 @@ void Dataset::setValue(const QString& field, const QVariant& value) {
     requireEditing();
     const int index = m_buffer.indexOf(field);
     if (index < 0)
-        throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(m_name, field));
+        throw DatabaseError(QStringLiteral("%1: il campo \"%2\" non esiste nella tabella.").arg(m_name, field));
     QVariant stored = value;
     const FieldInfo& info = m_fields.at(index);
     if (info.integer && stored.typeId() == QMetaType::QString) {
@@ -787,7 +826,7 @@ void Dataset::setValue(const QString& field, const QVariant& value) {
         bool ok = true;
         stored = text.isEmpty() ? QVariant() : QVariant(text.toInt(&ok));
         if (!ok)
-            throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
+            throw ConversionError(QStringLiteral("%1: il campo \"%2\" contiene \"%3\", che non è un numero intero.").arg(m_name, field, value.toString()));
     } else if (info.length > 0 && stored.isValid() && !stored.isNull()) {
         stored = cutToCharacters(stored.toString(), info.length);
     }
@@ -810,7 +849,7 @@ void Dataset::refetchRow(qint64 key) {
                                   QLatin1String(" WHERE ") + keyName + QLatin1String(" = ?"),
                               {key});
     if (!query.next())
-        throw DatabaseError(QStringLiteral("%1: the row was deleted by another user").arg(m_name));
+        throw DatabaseError(QStringLiteral("%1: la riga è stata eliminata da un'altra postazione: premere Aggiorna.").arg(m_name));
     m_cache.insert(key, rowFromQuery(query));
 }
 
@@ -818,6 +857,10 @@ void Dataset::post() {
     requireActive();
     if (!isEditing())
         return;
+    // The keys held now differ from those last read by what this dataset stores
+    // (and a transaction may yet take it back): the next re-read reads them all.
+    if (m_state == State::Insert)
+        m_seen.reset();
     QStringList columns;
     QVariantList binds;
     QList<int> given = m_given.values();
@@ -889,15 +932,16 @@ void Dataset::cancel() {
 }
 
 void Dataset::remove() {
+    m_seen.reset();
     requireActive();
     if (m_state == State::Insert) {
         cancel();
         return;
     }
     if (m_keys.isEmpty())
-        throw DatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(m_name));
+        throw DatabaseError(QStringLiteral("%1: l'elenco è vuoto, non c'è nessuna riga su cui operare.").arg(m_name));
     if (!m_keyed)
-        throw DatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(m_name));
+        throw DatabaseError(QStringLiteral("%1: questo elenco è di sola lettura.").arg(m_name));
     const qint64 key = m_keys.at(m_current);
     execute(QLatin1String("DELETE FROM ") + quoted(m_table) + QLatin1String(" WHERE ") + quoted(m_keyField) +
                 QLatin1String(" = ?"),

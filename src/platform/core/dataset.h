@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/core/errors.h"
 #include "platform/core/record.h"
 
 #include <QHash>
+#include <QSqlError>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -143,6 +145,9 @@ Q_SIGNALS:
     void fieldChanged(const QString& field);
 
 private:
+    struct ChangeCounts {
+        qint64 version = 0, inserts = 0, deletes = 0;
+    };
     struct FieldInfo {
         QString name;
         int length = 0; // text length; 0 when not text
@@ -156,7 +161,8 @@ private:
     void readMetadata();
     void reload(bool keepCurrent);
     bool keySetUnchanged();
-    std::optional<qint64> changeCounter() const;
+    std::optional<ChangeCounts> changeCounter() const;
+    bool appendNewKeys(const ChangeCounts& now);
     QString baseSelect() const;
     QString whereClause(QVariantList& binds) const;
     QString orderClause() const;
@@ -168,6 +174,8 @@ private:
     void masterMoved(bool force);
     QVariantList masterValues() const;
     QSqlQuery execute(const QString& sql, const QVariantList& binds) const;
+    // A failed statement as the user reads it: which server, what happened, the server's text.
+    DatabaseError serverError(const QSqlError& error) const;
     qint64 keyOf(const Record& record) const;
     void refetchRow(qint64 key);
 
@@ -187,7 +195,7 @@ private:
     QTimer m_refreshTimer;
     bool m_autoRefreshBroken = false;
     QString m_counterName;
-    qint64 m_seenVersion = -1; // the counter when the rows were last read; -1 unknown
+    std::optional<ChangeCounts> m_seen; // the counters when the rows were last read
 
     State m_state = State::Inactive;
     QVector<FieldInfo> m_fields;

@@ -3,6 +3,7 @@
 #include <QValidator>
 
 #include "platform/core/dataset.h"
+#include "platform/core/errors.h"
 #include "platform/gui/errorguard.h"
 
 #include <QGridLayout>
@@ -62,9 +63,23 @@ void FieldLink::write(const QVariant& value) {
     guarded(m_control, [&] {
         if (!d->isEditing())
             d->edit();
-        d->setValue(m_field, value);
+        try {
+            d->setValue(m_field, value);
+        } catch (const ConversionError&) {
+            throw ConversionError(QStringLiteral("%1: \"%2\" non è un numero intero; il campo tiene il valore "
+                                                 "di prima.")
+                                      .arg(captionOf(m_control, m_field), value.toString()));
+        }
     });
     m_writing = false;
+}
+
+QString captionOf(const QWidget* control, const QString& field) {
+    if (const QWidget* window = control->window())
+        for (const QLabel* label : window->findChildren<QLabel*>())
+            if (label->buddy() == control)
+                return QStringLiteral("Campo \"%1\"").arg(label->text().remove(QLatin1Char('&')).trimmed());
+    return QStringLiteral("Campo \"%1\"").arg(field);
 }
 
 // ---------------------------------------------------------------- DBEdit

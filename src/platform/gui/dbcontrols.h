@@ -36,6 +36,10 @@ private:
     QList<QMetaObject::Connection> m_connections;
 };
 
+// `Campo "N. Rate"`: how messages name a control, by the caption whose buddy it
+// is, else by its field.
+QString captionOf(const QWidget* control, const QString& field);
+
 class DBEdit : public QLineEdit {
     Q_OBJECT
 public:

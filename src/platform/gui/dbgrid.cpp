@@ -117,10 +117,29 @@ public:
                 row = model->dataset()->recordAt(index.row());
             } catch (...) {
             }
-            if (m_grid->drawCell()(painter, option, row, model->columns().at(index.column())))
-                return;
+            if (!m_grid->drawCell()(painter, option, row, model->columns().at(index.column())))
+                QStyledItemDelegate::paint(painter, option, index);
+        } else {
+            QStyledItemDelegate::paint(painter, option, index);
         }
-        QStyledItemDelegate::paint(painter, option, index);
+        if (index.row() == m_grid->currentIndex().row())
+            paintCurrentRowFrame(painter, option.rect, index.column(), index.model()->columnCount());
+    }
+
+    // The current row is framed in every grid, over any colour a cell hook chose,
+    // so that a sent (red) invoice still shows which row the buttons act on.
+    static void paintCurrentRowFrame(QPainter* painter, const QRect& rect, int column, int columns) {
+        painter->save();
+        painter->setPen(QPen(DBGrid::currentRowColour(), 2));
+        painter->setBrush(Qt::NoBrush);
+        const QRect r = rect.adjusted(1, 1, -1, -1);
+        painter->drawLine(r.topLeft(), r.topRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        if (column == 0)
+            painter->drawLine(r.topLeft(), r.bottomLeft());
+        if (column == columns - 1)
+            painter->drawLine(r.topRight(), r.bottomRight());
+        painter->restore();
     }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -165,6 +184,12 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DatasetModel(t
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
     connect(this, &QTableView::doubleClicked, this, [this] { Q_EMIT recordDoubleClicked(); });
+}
+
+void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    // The frame moves with the row: both rows are painted again whole.
+    viewport()->update();
 }
 
 void DBGrid::bind(DataSource* source, const QVector<GridColumn>& columns) {

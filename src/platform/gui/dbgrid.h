@@ -58,9 +58,17 @@ public:
                                         const GridColumn& column)>;
     void setDrawCell(DrawCell draw) { m_drawCell = std::move(draw); }
     const DrawCell& drawCell() const { return m_drawCell; }
+    // An editor is open in one of the cells.
+    bool isEditingCell() const { return state() == QAbstractItemView::EditingState; }
+
+    // The frame drawn around the current row.
+    static QColor currentRowColour() { return QColor(0, 0, 128); }
 
 Q_SIGNALS:
     void recordDoubleClicked();
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     void followDataset();

@@ -19,6 +19,24 @@ public:
     }
     // The application's error box.
     virtual void error(QWidget* parent, const QString& text) = 0;
+    // A question with Yes, No and Cancel ("Salvare le modifiche?"); the default
+    // answer here is Cancel, which changes nothing.
+    enum class Answer { Yes, No, Cancel };
+    // The file a document is saved to, starting from `proposed`; empty when the
+    // user gives up. The default gives up.
+    virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                                 const QString& filter) {
+        (void)parent;
+        (void)caption;
+        (void)proposed;
+        (void)filter;
+        return QString();
+    }
+    virtual Answer yesNoCancel(QWidget* parent, const QString& text) {
+        (void)parent;
+        (void)text;
+        return Answer::Cancel;
+    }
 };
 
 // The boxes in use; message boxes on screen unless a test installed its own.

@@ -2,13 +2,21 @@
 
 #include "platform/core/dataset.h"
 #include "platform/core/errors.h"
+#include "platform/gui/busycursor.h"
+#include "platform/gui/dialogs.h"
 
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QAction>
+#include <QDir>
+#include <QGuiApplication>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QToolBar>
 
 namespace report {
 
@@ -183,7 +191,7 @@ void Report::emitBand(Band& band, double top, int pageNumber, const Record* row,
         } else if (e.dataset) {
             // Detail fields read the row being printed, the others the current row.
             if (!e.dataset->hasField(e.field))
-                throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(e.dataset->name(), e.field));
+                throw DatabaseError(QStringLiteral("Stampa %1: il campo \"%2\" non esiste nella tabella.").arg(e.dataset->name(), e.field));
             item.text = row && e.dataset == dataSet ? row->text(e.field) : e.dataset->text(e.field);
         } else {
             item.text = e.text;
@@ -211,9 +219,9 @@ void Report::emitBand(Band& band, double top, int pageNumber, const Record* row,
 
 QVector<PreparedPage> Report::prepare() {
     if (!dataSet)
-        throw DatabaseError(QStringLiteral("%1: no data set").arg(m_name));
+        throw DatabaseError(QStringLiteral("Stampa %1: nessun elenco di righe indicato.").arg(m_name));
     if (!dataSet->isActive())
-        throw DatabaseError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(dataSet->name()));
+        throw DatabaseError(QStringLiteral("%1: la tabella non è aperta; premere \"Accedi\" nel menu principale.").arg(dataSet->name()));
 
     QVector<PreparedPage> pages;
     const double footerTop = paperSize.height() - bottomMargin - pageFooter.height();
@@ -274,14 +282,62 @@ void Report::render(QPrinter& printer, const QVector<PreparedPage>& pages) {
     painter.end();
 }
 
+QString Report::proposedPdfPath(const QString& documentName) {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    const QString name = documentName.isEmpty() ? QStringLiteral("Documento") : documentName;
+    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+}
+
 void Report::preview(QWidget* parent) {
-    const QVector<PreparedPage> pages = prepare();
+    QVector<PreparedPage> pages;
+    QString name;
+    {
+        BusyCursor busy; // preparing reads every row of the document
+        pages = prepare();
+        name = documentName ? documentName() : QString();
+    }
     QPrinter printer(QPrinter::HighResolution);
     setUpPrinter(printer);
+    // The print dialog's "print to file" takes its proposed name from here.
+    printer.setDocName(name);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setObjectName(m_name);
+    dialog.setWindowTitle(name.isEmpty() ? QStringLiteral("Anteprima di stampa")
+                                         : QStringLiteral("Anteprima di stampa - %1").arg(name));
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&pages](QPrinter* target) { render(*target, pages); });
+
+    // A page that can be read: most of the screen, the page as wide as the window.
+    QSize size(1000, 1000);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        size = QSize(qMin(1100, available.width() * 9 / 10), available.height() * 9 / 10);
+    }
+    dialog.resize(size);
+    if (auto* fitWidth = dialog.findChild<QAction*>(QStringLiteral("fitWidthAction")))
+        fitWidth->trigger();
+
+    if (auto* toolBar = dialog.findChild<QToolBar*>()) {
+        toolBar->addSeparator();
+        QAction* savePdf = toolBar->addAction(QStringLiteral("Salva PDF"));
+        savePdf->setObjectName(QStringLiteral("savePdfAction"));
+        savePdf->setToolTip(QStringLiteral("Salva il documento come file PDF"));
+        QObject::connect(savePdf, &QAction::triggered, &dialog, [&dialog, &pages, name] {
+            const QString path = dialogs().saveFileName(&dialog, QStringLiteral("Salva PDF"), proposedPdfPath(name),
+                                                        QStringLiteral("Documenti PDF (*.pdf)"));
+            if (path.isEmpty())
+                return;
+            QPrinter pdf(QPrinter::HighResolution);
+            pdf.setOutputFormat(QPrinter::PdfFormat);
+            pdf.setOutputFileName(path);
+            setUpPrinter(pdf);
+            pdf.setDocName(name);
+            BusyCursor busy;
+            render(pdf, pages);
+        });
+    }
     dialog.exec();
 }
 

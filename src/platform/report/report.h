@@ -131,7 +131,14 @@ public:
     static void render(QPrinter& printer, const QVector<PreparedPage>& pages);
     static void setUpPrinter(QPrinter& printer);
 
-    // Prepares, then shows the preview from which the user prints.
+    // The name the printed document is saved under, without folder and extension
+    // ("Fattura_12_2026-12-13"); read when the preview opens.
+    std::function<QString()> documentName;
+    // Where "Salva PDF" proposes to write a document of that name: the user's documents folder.
+    static QString proposedPdfPath(const QString& documentName);
+
+    // Prepares, then shows the preview from which the user prints: at page width,
+    // in a window of most of the screen, with "Salva PDF" beside "Stampa".
     void preview(QWidget* parent);
     // Prepares and writes a PDF file; returns the prepared pages.
     QVector<PreparedPage> writePdf(const QString& path);

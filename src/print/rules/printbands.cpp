@@ -4,6 +4,8 @@
 #include "platform/core/errors.h"
 #include "xml/amounttext.h"
 
+#include <QDate>
+
 namespace printbands {
 
 namespace {
@@ -57,6 +59,21 @@ PurchaseTotals purchaseTotals(const PurchaseInput& in) {
     float goods = 0;
     addSingle(goods, double(discount) + double(taxable) - double(expenses));
     return {totalText(taxable), totalText(vat), totalText(expenses), totalText(goods)};
+}
+
+QString documentFileName(const QString& kind, const QString& number, const QString& date) {
+    const QDate day = QDate::fromString(date.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    const QStringList parts{kind, number.trimmed(),
+                            day.isValid() ? day.toString(QStringLiteral("yyyy-MM-dd")) : date.trimmed()};
+    QStringList kept;
+    for (const QString& part : parts) {
+        QString safe;
+        for (const QChar c : part)
+            safe += c.isLetterOrNumber() || c == u'-' || c == u'.' ? c : QChar(u'-');
+        if (!safe.isEmpty())
+            kept << safe;
+    }
+    return kept.join(u'_');
 }
 
 } // namespace printbands

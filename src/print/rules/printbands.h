@@ -12,6 +12,12 @@ namespace printbands {
 // "/ 2019"). Throws ConversionError when the text is not a date.
 QString yearLabel(const QString& dataDoc);
 
+// The name a printed document is saved under, without extension: the kind, the
+// number and the date as yyyy-mm-dd ("Fattura", "12", "13/12/2026" give
+// "Fattura_12_2026-12-13"). A date that is not dd/mm/yyyy is kept as typed; what
+// a file name cannot hold becomes "-", and empty parts are left out.
+QString documentFileName(const QString& kind, const QString& number, const QString& date);
+
 // A single-precision sum of amount texts read strictly (comma decimal, no
 // grouping dot). A text that cannot be read, the empty text included, adds
 // nothing; a sum beyond the float range is infinite.
