@@ -284,6 +284,20 @@ CREATE TABLE IF NOT EXISTS `dati_acquisto` (
   KEY by_group (id_invio, tipo)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
+-- The local exchange service's record of sendings: one row per issued invoice
+-- file placed in the outgoing folder, with when, where and its SHA-256.
+CREATE TABLE IF NOT EXISTS `invii` (
+  `id` INT NOT NULL AUTO_INCREMENT,
+  `id_invio` INT NULL DEFAULT NULL,
+  `nome_file` VARCHAR(40) NULL DEFAULT '',
+  `inviato_il` DATETIME NULL DEFAULT NULL,
+  `cartella` VARCHAR(255) NULL DEFAULT '',
+  `impronta` VARCHAR(64) NULL DEFAULT '',
+  PRIMARY KEY (`id`),
+  KEY by_file (nome_file),
+  KEY by_invoice (id_invio)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
 -- Counters per table that every change moves (kept by triggers): the automatic
 -- re-read of a list asks them first, reads nothing when they stand still, and
 -- after inserts alone reads only the keys above the last one it holds.

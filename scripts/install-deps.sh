@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev libqt6sql6-mysql libgl-dev qt6-translations-l10n
   mariadb-server mariadb-client
   xvfb xauth poppler-utils libxml2-utils fonts-dejavu-core fonts-liberation
+  qt6-httpserver-dev qt6-websockets-dev libssl-dev libxml2-dev openssl xdg-utils
 )
 missing=()
 for p in "${packages[@]}"; do

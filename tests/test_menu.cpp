@@ -263,6 +263,24 @@ private Q_SLOTS:
             QCOMPARE(shown, QString::fromLatin1(window));
         }
     }
+
+    // Line 4 names the exchange service's address, which the sending and loading
+    // pages are opened at; without it the local machine's web server.
+    void serviceAddress_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("three lines") << QByteArray("127.0.0.1\nt_menu_abc\nA\n") << "http://localhost";
+        QTest::newRow("address on line 4") << QByteArray("127.0.0.1\nt_menu_abc\nA\nhttp://localhost:8580\n")
+                                           << "http://localhost:8580";
+    }
+    void serviceAddress() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, address);
+        writeIni(content);
+        accedi();
+        QVERIFY(buttonsEnabled());
+        QCOMPARE(program->Diz->serviceAddress, address);
+    }
 };
 
 QTEST_MAIN(TestMenu)

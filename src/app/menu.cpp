@@ -128,6 +128,7 @@ void TMenu::BitBtn7Click() {
     // A repeated log-in that fails leaves nothing half-connected that looks usable.
     for (QPushButton* b : functionButtons())
         b->setEnabled(false);
+    m_windows.diz->serviceAddress = settings->serviceAddress;
     m_where = QStringLiteral("Server: %1   Database: %2   Registro: %3")
                   .arg(settings->server, settings->database, settings->registerCode);
     const QString& where = m_where;

@@ -11,12 +11,12 @@ std::optional<ConnectionSettings> readConnectionSettings(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(QStringLiteral("Impossibile leggere %1: %2").arg(path, file.errorString()));
-    // Only the first three lines are read, each up to its end however long it is
+    // Only the first five lines are read, each up to its end however long it is
     // (what lies beyond 1 MB of one line is skipped), so a huge or binary file costs
     // nothing and a long line never swallows the next. A binary file still gives
     // three lines of text, which the server then refuses.
     constexpr qint64 kLineLimit = 1 << 20;
-    QString lines[3];
+    QString lines[5];
     for (QString& line : lines) {
         QByteArray bytes;
         while (!file.atEnd()) {
@@ -40,5 +40,12 @@ std::optional<ConnectionSettings> readConnectionSettings(const QString& path) {
     settings.server = lines[0].left(15);
     settings.database = lines[1].left(10);
     settings.registerCode = lines[2];
+    settings.serviceAddress = lines[3].trimmed();
+    // A trailing separator would double the one every page path starts with.
+    while (settings.serviceAddress.endsWith(QLatin1Char('/')))
+        settings.serviceAddress.chop(1);
+    if (settings.serviceAddress.isEmpty())
+        settings.serviceAddress = kDefaultServiceAddress;
+    settings.dropFolder = lines[4].trimmed();
     return settings;
 }

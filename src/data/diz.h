@@ -3,6 +3,8 @@
 #include "platform/core/connection.h"
 #include "platform/core/dataset.h"
 
+#include "app/settingsfile.h"
+
 #include <QObject>
 
 // The data module: both connections, every dataset and data source, shared by all
@@ -46,6 +48,9 @@ public:
     DataSource Test_FattS{QStringLiteral("Test_FattS"), &Test_Fatt};
     DataSource BolleS{QStringLiteral("BolleS"), &BolleT};
     DataSource Dett_FattS{QStringLiteral("Dett_FattS"), &Dett_Fatt};
+
+    // Where the local exchange service's pages are: line 4 of ip.ini, set at log-in.
+    QString serviceAddress = kDefaultServiceAddress;
 
     // The ten invoicing tables in the order log-in opens them.
     QList<Dataset*> tablesInOpeningOrder();

@@ -8,8 +8,10 @@
 #include "platform/gui/formbehaviour.h"
 #include "platform/gui/urlopener.h"
 #include "purchases/filelists.h"
+#include "purchases/inbox.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QEvent>
 #include <QFont>
 #include <QGridLayout>
@@ -20,7 +22,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kLoadingPage = QStringLiteral("http://localhost/Fatt_Acq/read_xml.php?nome_file=");
+const QString kLoadingPage = QStringLiteral("/Fatt_Acq/read_xml.php?nome_file=");
 const QString kMask = QStringLiteral("*.xml");
 constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 constexpr Qt::Alignment kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
@@ -137,6 +139,8 @@ void TElenco_Carico::buildLoadingPanel() {
     connect(DirectoryListBox1, &DirectoryListBox::directoryChanged, FileListBox1, &FileListBox::setDirectory);
     connect(FileListBox1, &FileListBox::fileNameChanged, Edit1, &QLineEdit::setText);
     FileListBox1->setMask(kMask);
+    // Received invoices often come signed.
+    FileListBox1->setAlsoListed({QStringLiteral("*.p7m")});
     DirectoryListBox1->setDirectory(QDir::currentPath());
 
     auto* buttons = new QHBoxLayout;
@@ -153,8 +157,8 @@ void TElenco_Carico::buildLoadingPanel() {
     layout->addLayout(buttons);
 }
 
-QString TElenco_Carico::loadingAddress(const QString& fileName) {
-    return kLoadingPage + fileName;
+QString TElenco_Carico::loadingAddress(const QString& fileName, const QString& serviceAddress) {
+    return serviceAddress + kLoadingPage + fileName;
 }
 
 void TElenco_Carico::BitBtn1Click() {
@@ -169,13 +173,27 @@ void TElenco_Carico::BitBtn2Click() {
 // Only the name travels: the loading page finds the file by its name alone, so
 // a name already loaded from any folder is refused. The check runs on the list
 // as last read, so a load still on its way is not seen until the next re-read.
+// A file chosen outside the inbox is copied there first, since the page looks
+// only there; without a company folder the page says what is missing.
 void TElenco_Carico::BitBtn3Click() {
-    const QString name = Edit1->text();
-    if (m_diz.Testa_Car.locate({QStringLiteral("nome_file")}, {name}))
-        dialogs().message(this, QStringLiteral("Attenzione... File gia Caricato"));
-    else
-        urlOpener().open(loadingAddress(name));
     P2->hide();
+    const QString name = Edit1->text();
+    if (m_diz.Testa_Car.locate({QStringLiteral("nome_file")}, {name})) {
+        dialogs().message(this, QStringLiteral("Attenzione... File gia Caricato"));
+        return;
+    }
+    const QString chosen = QDir(FileListBox1->directory()).filePath(name);
+    const QString company = m_diz.AziendaT.isActive() && !m_diz.AziendaT.isEmpty()
+                                ? m_diz.AziendaT.text(QStringLiteral("path")).trimmed()
+                                : QString();
+    if (!company.isEmpty() && QFileInfo(chosen).isFile()) {
+        const QString problem = inbox::place(chosen, company);
+        if (!problem.isEmpty()) {
+            dialogs().message(this, problem);
+            return;
+        }
+    }
+    urlOpener().open(loadingAddress(name, m_diz.serviceAddress));
 }
 
 void TElenco_Carico::BitBtn4Click() {

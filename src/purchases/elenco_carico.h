@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/settingsfile.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -24,7 +26,7 @@ public:
     void setPrintPreview(std::function<void()> preview) { m_printPreview = std::move(preview); }
 
     // The loading page's address for a file name, which goes in unchanged.
-    static QString loadingAddress(const QString& fileName);
+    static QString loadingAddress(const QString& fileName, const QString& serviceAddress = kDefaultServiceAddress);
 
     void BitBtn1Click();
     void BitBtn2Click();

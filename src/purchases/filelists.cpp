@@ -58,6 +58,11 @@ void FileListBox::setMask(const QString& mask) {
     refill();
 }
 
+void FileListBox::setAlsoListed(const QStringList& patterns) {
+    m_alsoListed = patterns;
+    refill();
+}
+
 void FileListBox::setDirectory(const QString& path) {
     m_directory = path;
     refill();
@@ -74,7 +79,7 @@ void FileListBox::refill() {
         clear();
         if (!m_directory.isEmpty()) {
             // The mask matches as the file system of the workstation does, in any letter case.
-            const QStringList files = QDir(m_directory).entryList({m_mask}, QDir::Files | QDir::Hidden,
+            const QStringList files = QDir(m_directory).entryList(QStringList{m_mask} + m_alsoListed, QDir::Files | QDir::Hidden,
                                                                    QDir::Name | QDir::IgnoreCase);
             addItems(files);
         }

@@ -41,6 +41,9 @@ public:
     explicit FileListBox(QWidget* parent = nullptr);
     void setMask(const QString& mask);
     const QString& mask() const { return m_mask; }
+    // Further patterns listed beside the mask, which stays the text shown when
+    // no file is chosen.
+    void setAlsoListed(const QStringList& patterns);
     void setDirectory(const QString& path);
     const QString& directory() const { return m_directory; }
     QString fileName() const;
@@ -52,5 +55,6 @@ private:
     void refill();
 
     QString m_mask = QStringLiteral("*.*");
+    QStringList m_alsoListed;
     QString m_directory;
 };

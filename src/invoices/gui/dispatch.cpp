@@ -9,8 +9,8 @@
 #include <QStringList>
 
 namespace {
-const QString kPrivatePage = QStringLiteral("http://localhost/Fatt_Ven/mail_sdi.php?nome_file=");
-const QString kPublicPage = QStringLiteral("http://localhost/Fatt_Ven/mail_sdi_pa.php?nome_file=");
+const QString kPrivatePage = QStringLiteral("/Fatt_Ven/mail_sdi.php?nome_file=");
+const QString kPublicPage = QStringLiteral("/Fatt_Ven/mail_sdi_pa.php?nome_file=");
 
 // The file name goes into the address as stored, with no encoding. An invoice
 // whose file was never written has no name to hand over.
@@ -56,7 +56,7 @@ void dispatch::sendCurrent(TDiz& diz, QWidget* owner, bool publicAdministration,
     }
     if (!dialogs().confirm(owner, QStringLiteral("Confermi invio a SDI ?")))
         return;
-    urlOpener().open(address(publicAdministration ? kPublicPage : kPrivatePage, header));
+    urlOpener().open(diz.serviceAddress + address(publicAdministration ? kPublicPage : kPrivatePage, header));
 }
 
 void dispatch::sendUnsent(TDiz& diz, QWidget* owner, const QString& registerCode) {
@@ -75,7 +75,7 @@ void dispatch::sendUnsent(TDiz& diz, QWidget* owner, const QString& registerCode
                                                          preflight::describe(findings));
                 continue;
             }
-            urlOpener().open(address(kPrivatePage, header));
+            urlOpener().open(diz.serviceAddress + address(kPrivatePage, header));
         }
     } catch (...) {
         // The full list comes back whatever stopped the batch.
