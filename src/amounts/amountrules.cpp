@@ -30,6 +30,15 @@ QString bucketField(const char* name, int bucket) {
     return bucket <= 1 ? base : base + QString::number(bucket);
 }
 
+QString centsText(qint64 cents, QChar decimalSeparator) {
+    const qint64 magnitude = cents < 0 ? -cents : cents;
+    return QStringLiteral("%1%2%3%4")
+        .arg(cents < 0 ? QStringLiteral("-") : QString())
+        .arg(magnitude / 100)
+        .arg(decimalSeparator)
+        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
+
 bool isZeroRateText(const QString& rate) {
     const std::optional<double> value = readLenient(rate);
     return value && *value == 0;

@@ -29,6 +29,10 @@ bool isGiftKind(const QString& tipoCessione);
 // others with their number ("imponibile2").
 QString bucketField(const char* name, int bucket);
 
+// Whole cents as text with exactly two decimals and the given separator
+// (-1234, '.' -> "-12.34"); never "-0.00".
+QString centsText(qint64 cents, QChar decimalSeparator);
+
 // A rate text that reads as zero (leniently: "0", "0,00"); the empty text does not.
 bool isZeroRateText(const QString& rate);
 

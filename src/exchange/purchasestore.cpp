@@ -1,5 +1,6 @@
 #include "exchange/purchasestore.h"
 
+#include "platform/core/connection.h"
 #include "platform/core/errors.h"
 
 #include <QSqlError>
@@ -13,16 +14,6 @@ namespace {
 
 const QString kLock = QStringLiteral("fatture.carico_acquisti");
 
-QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {}) {
-    QSqlQuery query(db);
-    if (!query.prepare(sql))
-        throw DatabaseError(query.lastError().text());
-    for (const QVariant& value : binds)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw DatabaseError(query.lastError().text());
-    return query;
-}
 
 QString placeholders(int count) {
     QStringList marks;
@@ -40,7 +31,7 @@ QString columnList(const QStringList& columns) {
 }
 
 int insertRow(QSqlDatabase& db, const QString& table, const received::Row& row) {
-    QSqlQuery query = run(db,
+    QSqlQuery query = runStatement(db,
                           QStringLiteral("INSERT INTO `%1` (%2) VALUES %3")
                               .arg(table, columnList(row.columns), placeholders(int(row.columns.size()))),
                           row.values);
@@ -63,7 +54,7 @@ void insertLines(QSqlDatabase& db, int prot, const QVector<received::Row>& lines
             values << prot;
             values << line.values;
         }
-        run(db, QStringLiteral("INSERT INTO `dett_car` (%1) VALUES %2").arg(columnList(columns), tuples.join(QLatin1Char(','))),
+        runStatement(db, QStringLiteral("INSERT INTO `dett_car` (%1) VALUES %2").arg(columnList(columns), tuples.join(QLatin1Char(','))),
             values);
     }
 }
@@ -72,9 +63,9 @@ bool supplierKnown(QSqlDatabase& db, const received::Row& supplier) {
     const QString vat = supplier.text(QStringLiteral("p_iva"));
     const QString taxCode = supplier.text(QStringLiteral("cod_fis"));
     if (!vat.isEmpty())
-        return run(db, QStringLiteral("SELECT 1 FROM fornitori WHERE p_iva = ? LIMIT 1"), {vat}).next();
+        return runStatement(db, QStringLiteral("SELECT 1 FROM fornitori WHERE p_iva = ? LIMIT 1"), {vat}).next();
     if (!taxCode.isEmpty())
-        return run(db, QStringLiteral("SELECT 1 FROM fornitori WHERE cod_fis = ? LIMIT 1"), {taxCode}).next();
+        return runStatement(db, QStringLiteral("SELECT 1 FROM fornitori WHERE cod_fis = ? LIMIT 1"), {taxCode}).next();
     // A supplier with neither code cannot be matched: it is not added again and again.
     return true;
 }
@@ -82,7 +73,7 @@ bool supplierKnown(QSqlDatabase& db, const received::Row& supplier) {
 class LoadLock {
 public:
     explicit LoadLock(QSqlDatabase& db) : m_db(db) {
-        QSqlQuery query = run(m_db, QStringLiteral("SELECT GET_LOCK(?, 30)"), {kLock});
+        QSqlQuery query = runStatement(m_db, QStringLiteral("SELECT GET_LOCK(?, 30)"), {kLock});
         if (!query.next() || query.value(0).toInt() != 1)
             throw DatabaseError(QStringLiteral("un altro caricamento non termina: riprovare fra poco"));
     }
@@ -100,7 +91,7 @@ private:
 } // namespace
 
 bool isLoaded(QSqlDatabase db, const QString& fileName) {
-    return run(db, QStringLiteral("SELECT 1 FROM test_car WHERE nome_file = BINARY ? LIMIT 1"), {fileName}).next();
+    return runStatement(db, QStringLiteral("SELECT 1 FROM test_car WHERE nome_file = BINARY ? LIMIT 1"), {fileName}).next();
 }
 
 Stored store(QSqlDatabase db, const received::Mapping& mapping, const QString& fileName) {

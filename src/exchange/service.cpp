@@ -6,6 +6,7 @@
 #include "exchange/rendering.h"
 #include "exchange/schemacheck.h"
 #include "exchange/signedfile.h"
+#include "platform/core/connection.h"
 #include "platform/core/errors.h"
 #include "xml/fatturapareader.h"
 #include "xml/preflight.h"
@@ -43,16 +44,6 @@ QString megabytes(qint64 bytes) {
     return QString::number(double(bytes) / (1024 * 1024), 'f', 0) + QStringLiteral(" MB");
 }
 
-QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {}) {
-    QSqlQuery query(db);
-    if (!query.prepare(sql))
-        throw DatabaseError(query.lastError().text());
-    for (const QVariant& value : binds)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw DatabaseError(query.lastError().text());
-    return query;
-}
 
 struct FileRead {
     QByteArray bytes;
@@ -206,7 +197,7 @@ received::ColumnLengths Pages::columnLengths(QSqlDatabase& db) {
 }
 
 QString Pages::companyFolder(QSqlDatabase& db) {
-    QSqlQuery query = run(db, QStringLiteral("SELECT path FROM azienda ORDER BY codice LIMIT 1"));
+    QSqlQuery query = runStatement(db, QStringLiteral("SELECT path FROM azienda ORDER BY codice LIMIT 1"));
     const QString path = query.next() ? query.value(0).toString().trimmed() : QString();
     if (path.isEmpty())
         throw AppError(QStringLiteral("La cartella dell'azienda non è impostata: indicarla in \"Dati Azienda\""));
@@ -356,7 +347,7 @@ Examination examine(QSqlDatabase& db, const QString& companyFolder, const QStrin
     const qlonglong id = invoiceId.toLongLong(&numeric);
     if (!numeric || id <= 0)
         return refuse(400, QStringLiteral("Numero della fattura non valido (chiave n_invio): \"%1\"").arg(invoiceId));
-    QSqlQuery header = run(db, QStringLiteral("SELECT nome_file, inviata, rag_soc, num_doc, data_doc FROM testata WHERE id_invio = ?"), {id});
+    QSqlQuery header = runStatement(db, QStringLiteral("SELECT nome_file, inviata, rag_soc, num_doc, data_doc FROM testata WHERE id_invio = ?"), {id});
     if (!header.next())
         return refuse(404, QStringLiteral("La fattura %1 non esiste fra le fatture emesse").arg(id));
     const QString stored = header.value(0).toString();
@@ -390,7 +381,7 @@ Examination examine(QSqlDatabase& db, const QString& companyFolder, const QStrin
                               .arg(form.isEmpty() ? QStringLiteral("senza versione") : form);
     }
 
-    QSqlQuery prior = run(db, QStringLiteral("SELECT inviato_il, cartella FROM invii WHERE nome_file = BINARY ? ORDER BY id LIMIT 1"),
+    QSqlQuery prior = runStatement(db, QStringLiteral("SELECT inviato_il, cartella FROM invii WHERE nome_file = BINARY ? ORDER BY id LIMIT 1"),
                           {fileName});
     if (prior.next())
         e.priorSending = QStringLiteral("Già inviato il %1 nella cartella %2")
@@ -461,7 +452,7 @@ Page Pages::send(const QString& fileName, const QString& invoiceId, const QStrin
     const QString folder = companyFolder(db);
     const QString outgoing = outgoingFolder(folder);
     // The same lock as the loads: two sends of one file never both pass the check.
-    QSqlQuery lock = run(db, QStringLiteral("SELECT GET_LOCK('fatture.invio', 30)"));
+    QSqlQuery lock = runStatement(db, QStringLiteral("SELECT GET_LOCK('fatture.invio', 30)"));
     if (!lock.next() || lock.value(0).toInt() != 1)
         return refusal(503, QStringLiteral("Invio fattura a SDI"), QStringLiteral("Un altro invio non termina: riprovare fra poco."));
     struct Release {
@@ -488,7 +479,7 @@ Page Pages::send(const QString& fileName, const QString& invoiceId, const QStrin
     if (!db.transaction())
         throw DatabaseError(db.lastError().text());
     try {
-        run(db, QStringLiteral("INSERT INTO invii (id_invio, nome_file, inviato_il, cartella, impronta) VALUES (?, ?, ?, ?, ?)"),
+        runStatement(db, QStringLiteral("INSERT INTO invii (id_invio, nome_file, inviato_il, cartella, impronta) VALUES (?, ?, ?, ?, ?)"),
             {invoiceId.toLongLong(), fileName, when, outgoing, e.digest});
         if (const QString problem = placeFile(outgoing, fileName, e.bytes); !problem.isEmpty()) {
             db.rollback();

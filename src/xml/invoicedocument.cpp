@@ -79,11 +79,7 @@ QString perUnitAmount(double perLine, double units) {
 }
 
 QString formatCents(qint64 cents) {
-    const qint64 magnitude = cents < 0 ? -cents : cents;
-    return QStringLiteral("%1%2.%3")
-        .arg(cents < 0 ? QStringLiteral("-") : QString())
-        .arg(magnitude / 100)
-        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    return amount::centsText(cents, u'.');
 }
 
 // A due date typed with the mask "!99/99/00": empty when only the mask is left.

@@ -1,5 +1,6 @@
 #include "xml/preflight.h"
 
+#include "amounts/amountrules.h"
 #include "platform/core/errors.h"
 #include "xml/xmlforms.h"
 
@@ -89,11 +90,7 @@ qint64 taxCents(qint64 taxableCents, qint64 rateCents) {
 }
 
 QString euro(qint64 amountCents) {
-    const qint64 magnitude = amountCents < 0 ? -amountCents : amountCents;
-    return QStringLiteral("%1%2,%3")
-        .arg(amountCents < 0 ? QStringLiteral("-") : QString())
-        .arg(magnitude / 100)
-        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    return amount::centsText(amountCents, u',');
 }
 
 // "22.00" -> "22%", "5.50" -> "5,5%".

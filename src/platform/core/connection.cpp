@@ -75,3 +75,14 @@ bool Connection::isLostLink(const QSqlError& error) {
     return code == QLatin1String("2006") || code == QLatin1String("2013") ||
            code == QLatin1String("2055") || code == QLatin1String("4031");
 }
+
+QSqlQuery runStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& binds) {
+    QSqlQuery query(db);
+    if (!query.prepare(sql))
+        throw DatabaseError(query.lastError().text());
+    for (const QVariant& value : binds)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw DatabaseError(query.lastError().text());
+    return query;
+}

@@ -2,7 +2,13 @@
 
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariantList>
 #include <QString>
+
+// Prepares and runs one statement with its bound values; throws DatabaseError
+// with the server's message when it fails.
+QSqlQuery runStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});
 
 // A named MySQL connection with stored settings and no log-in prompt.
 class Connection : public QObject {
