@@ -5,6 +5,8 @@
 // empty tables.
 //
 //   build/bench/bench_import            fills "b_import" once (about a minute)
+//   build/bench/bench_import --quick    200 documents, empty tables only
+//   build/bench/bench_import --writer   the 1,000-line invoice only
 #include "data/diz.h"
 #include "invoices/import/importinvoices.h"
 #include "invoices/rules/computetotals.h"
@@ -247,8 +249,10 @@ int main(int argc, char** argv) {
                                         "'01234567890', '/tmp/')"));
     for (const QString& database : (app.arguments().contains(QStringLiteral("--quick")) ? QStringList{kEmpty} : QStringList{kEmpty, kFull})) {
         out << (database == kEmpty ? "empty tables:\n" : "years of invoices stored:\n");
-        for (int count : (app.arguments().contains(QStringLiteral("--quick")) ? QList<int>{200} : QList<int>{500, 2000}))
-            importSideBySide(database, count, out);
+        if (!app.arguments().contains(QStringLiteral("--writer")))
+            for (int count : (app.arguments().contains(QStringLiteral("--quick")) ? QList<int>{200}
+                                                                                   : QList<int>{500, 2000}))
+                importSideBySide(database, count, out);
         writerSideBySide(database, out);
     }
     return 0;

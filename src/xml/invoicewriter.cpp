@@ -21,8 +21,12 @@ fatturapa::InvoiceData collectInvoice(TDiz& diz, const QString& registerCode) {
     data.company = diz.AziendaT.currentRecord();
     data.header = diz.Testata.currentRecord();
     data.registerCode = registerCode;
-    for (diz.Detta.first(); !diz.Detta.eof(); diz.Detta.next())
-        data.lines.append(diz.Detta.currentRecord());
+    // The lines in one go; the list is left after its last line, as a walk leaves it.
+    data.lines = diz.Detta.records();
+    if (!data.lines.isEmpty()) {
+        diz.Detta.last();
+        diz.Detta.next();
+    }
     // Each group sees every reference row of its kind through the detail link.
     for (diz.ContrattoT.first(); !diz.ContrattoT.eof(); diz.ContrattoT.next()) {
         fatturapa::ReferenceGroup group;

@@ -35,8 +35,13 @@ void ComputeDocumentTotals(TDiz& diz) {
 
     QVector<TotalsLine> values;
     QVariantList progs;
-    for (lines.first(); !lines.eof(); lines.next()) {
-        const Record line = lines.currentRecord();
+    // Read in one go; the line list is told once, when it is left after its last line.
+    const QVector<Record> rows = lines.records();
+    if (!rows.isEmpty()) {
+        lines.last();
+        lines.next();
+    }
+    for (const Record& line : rows) {
         progs.append(line.value(QStringLiteral("prog")));
         values.append(
             {line.value(QStringLiteral("quantita")), line.value(QStringLiteral("aliquota")),

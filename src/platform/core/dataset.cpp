@@ -576,6 +576,14 @@ Record Dataset::recordAt(int index) const {
     return *it;
 }
 
+QVector<Record> Dataset::records() const {
+    QVector<Record> rows;
+    rows.reserve(recordCount());
+    for (int i = 0; i < recordCount(); ++i)
+        rows.append(recordAt(i));
+    return rows;
+}
+
 Record Dataset::currentRecord() const {
     if (isEditing())
         return m_buffer;

@@ -131,6 +131,9 @@ public:
     Record currentRecord() const;
     // A row by position, read on demand; the edit buffer for the current row while editing.
     Record recordAt(int index) const;
+    // Every row in order, read without moving the current row: a routine that needs
+    // them all does not drag the controls showing this dataset row by row.
+    QVector<Record> records() const;
 
 Q_SIGNALS:
     void opened();
