@@ -92,6 +92,19 @@ QString partyAddress(const fatturapa::ReadParty& party) {
     return party.numeroCivico.isEmpty() ? party.indirizzo : party.indirizzo + QStringLiteral(", ") + party.numeroCivico;
 }
 
+// The supplier's columns, the same in its purchase invoices and in `fornitori`.
+template <typename Put>
+void putSupplier(const fatturapa::ReadParty& supplier, Put put) {
+    put("rag_soc", partyName(supplier));
+    put("indirizzo", partyAddress(supplier));
+    put("comune", supplier.comune);
+    put("cap", supplier.cap);
+    put("prov", supplier.provincia);
+    put("nazione", supplier.nazione);
+    put("p_iva", supplier.idCodice);
+    put("cod_fis", supplier.codiceFiscale);
+}
+
 QString summaryLabel(const fatturapa::ReadSummary& summary) {
     QString label = QStringLiteral("aliquota %1").arg(rateText(summary.aliquotaIVA));
     if (!summary.natura.isEmpty())
@@ -209,14 +222,7 @@ Mapping map(const fatturapa::ReadDocument& document, const QString& fileName, co
         auto put = [&](const char* column, const QString& value) {
             writer.put(row, header, QString::fromLatin1(column), value, bodyNumber, 0);
         };
-        put("rag_soc", partyName(supplier));
-        put("indirizzo", partyAddress(supplier));
-        put("comune", supplier.comune);
-        put("cap", supplier.cap);
-        put("prov", supplier.provincia);
-        put("nazione", supplier.nazione);
-        put("p_iva", supplier.idCodice);
-        put("cod_fis", supplier.codiceFiscale);
+        putSupplier(supplier, put);
         put("cod_destinatario", document.codiceDestinatario);
         put("pec", document.pecDestinatario);
         put("data_doc", dateText(body.data));
@@ -334,17 +340,9 @@ Mapping map(const fatturapa::ReadDocument& document, const QString& fileName, co
 
     Row& registry = mapping.supplier;
     const QString suppliers = QStringLiteral("fornitori");
-    auto putSupplier = [&](const char* column, const QString& value) {
+    putSupplier(supplier, [&](const char* column, const QString& value) {
         writer.put(registry, suppliers, QString::fromLatin1(column), value, 0, 0);
-    };
-    putSupplier("rag_soc", partyName(supplier));
-    putSupplier("indirizzo", partyAddress(supplier));
-    putSupplier("comune", supplier.comune);
-    putSupplier("cap", supplier.cap);
-    putSupplier("prov", supplier.provincia);
-    putSupplier("nazione", supplier.nazione);
-    putSupplier("p_iva", supplier.idCodice);
-    putSupplier("cod_fis", supplier.codiceFiscale);
+    });
     return mapping;
 }
 

@@ -6,11 +6,10 @@
 #include "xml/xmlforms.h"
 
 #include <QSaveFile>
+#include <QSqlQuery>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace {
 using fatturapa::Form;
@@ -49,12 +48,9 @@ namespace {
 // The name another invoice's file already bears, if any: ids past the progressive's
 // range give the names of earlier invoices again.
 QVariant otherOwner(TDiz& diz, const QString& name, int id) {
-    QSqlQuery query(diz.xml_conn.qtDatabase());
-    query.prepare(QStringLiteral("SELECT id_invio FROM testata WHERE nome_file = ? AND id_invio <> ? LIMIT 1"));
-    query.addBindValue(name);
-    query.addBindValue(id);
-    if (!query.exec())
-        throw DatabaseError(query.lastError().text());
+    QSqlQuery query = runStatement(
+        diz.xml_conn.qtDatabase(),
+        QStringLiteral("SELECT id_invio FROM testata WHERE nome_file = ? AND id_invio <> ? LIMIT 1"), {name, id});
     return query.next() ? query.value(0) : QVariant();
 }
 
@@ -76,7 +72,7 @@ void restoreName(Dataset& header, const QVariant& previous) {
     }
 }
 
-void writeInvoice(TDiz& diz, Form form, const QString& registerCode) {
+void writeInvoice(TDiz& diz, Form form, const QString& registerCode, QVector<preflight::Finding>* findings) {
     Dataset& header = diz.Testata;
     if (!header.isActive() || header.isEmpty())
         throw AppError(QStringLiteral("Nessuna fattura selezionata"));
@@ -88,6 +84,8 @@ void writeInvoice(TDiz& diz, Form form, const QString& registerCode) {
 
     // The whole document is built before anything is stored or created.
     const fatturapa::InvoiceData data = collectInvoice(diz, registerCode);
+    if (findings)
+        *findings = preflight::checkInvoice(form, data);
     const QStringList lines = fatturapa::buildDocument(form, data);
     const QString name = fatturapa::fileName(form, data.company, id, registerCode);
     const QVariant owner = otherOwner(diz, name, id);
@@ -134,10 +132,10 @@ void writeInvoice(TDiz& diz, Form form, const QString& registerCode) {
 }
 } // namespace
 
-void WriteInvoiceXmlFPR12(TDiz& diz, const QString& registerCode) {
-    writeInvoice(diz, Form::FPR12, registerCode);
+void WriteInvoiceXmlFPR12(TDiz& diz, const QString& registerCode, QVector<preflight::Finding>* findings) {
+    writeInvoice(diz, Form::FPR12, registerCode, findings);
 }
 
-void WriteInvoiceXmlFPA12(TDiz& diz, const QString& registerCode) {
-    writeInvoice(diz, Form::FPA12, registerCode);
+void WriteInvoiceXmlFPA12(TDiz& diz, const QString& registerCode, QVector<preflight::Finding>* findings) {
+    writeInvoice(diz, Form::FPA12, registerCode, findings);
 }

@@ -10,9 +10,12 @@ class TDiz;
 // Write the current Testata row as a FatturaPA file into the company folder and
 // store the file's name in nome_file. The file appears under its name only when it
 // is complete; on any failure nothing is left under that name, nome_file keeps what
-// it held, and the error is thrown.
-void WriteInvoiceXmlFPR12(TDiz& diz, const QString& registerCode);
-void WriteInvoiceXmlFPA12(TDiz& diz, const QString& registerCode);
+// it held, and the error is thrown. Given `findings`, it also receives what the
+// exchange system would refuse in that file, checked on the values it was built from.
+void WriteInvoiceXmlFPR12(TDiz& diz, const QString& registerCode,
+                          QVector<preflight::Finding>* findings = nullptr);
+void WriteInvoiceXmlFPA12(TDiz& diz, const QString& registerCode,
+                          QVector<preflight::Finding>* findings = nullptr);
 
 // The plain values of the current Testata row, as the writers read them.
 fatturapa::InvoiceData collectInvoice(TDiz& diz, const QString& registerCode);

@@ -1,6 +1,7 @@
 #include "invoices/gui/dispatch.h"
 
 #include "data/diz.h"
+#include "invoices/rules/invoicenames.h"
 #include "platform/core/errors.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/urlopener.h"
@@ -24,10 +25,8 @@ QString address(const QString& page, const Dataset& header) {
 
 // "Fattura n. 12" or, without a number, its id.
 QString invoiceName(const Dataset& header) {
-    const QString number = header.text(QStringLiteral("num_doc")).trimmed();
-    return number.isEmpty()
-               ? QStringLiteral("Fattura (id %1)").arg(header.text(QStringLiteral("id_invio")))
-               : QStringLiteral("Fattura n. %1").arg(number);
+    return ::invoiceName(header.value(QStringLiteral("num_doc")), QVariant(),
+                         header.value(QStringLiteral("id_invio")));
 }
 
 void showEveryHeader(Dataset& header) {

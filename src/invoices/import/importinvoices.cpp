@@ -94,8 +94,8 @@ QString importDocument(TDiz& diz, const QString& registerCode, const Record& sou
     importLines(diz, source, idInvio, buckets[0]);
 
     ComputeDocumentTotals(diz);
-    const auto findings = checkCurrentInvoice(diz, fatturapa::Form::FPR12, registerCode);
-    WriteInvoiceXmlFPR12(diz, registerCode);
+    QVector<preflight::Finding> findings;
+    WriteInvoiceXmlFPR12(diz, registerCode, &findings);
     if (findings.isEmpty())
         return {};
     return QStringLiteral("Fattura n. %1:\n%2").arg(number.number, preflight::describe(findings));
@@ -104,12 +104,9 @@ QString importDocument(TDiz& diz, const QString& registerCode, const Record& sou
 // Whether a header of exactly this number and type exists: the server narrows the
 // candidates through its index, the exact, case-sensitive test is ours.
 bool alreadyImported(TDiz& diz, const DocumentNumber& number) {
-    QSqlQuery query(diz.xml_conn.qtDatabase());
-    query.prepare(QStringLiteral("SELECT num_doc, tipo_doc FROM testata WHERE num_doc = ? AND tipo_doc = ?"));
-    query.addBindValue(number.number);
-    query.addBindValue(number.type);
-    if (!query.exec())
-        throw DatabaseError(query.lastError().text());
+    QSqlQuery query = runStatement(diz.xml_conn.qtDatabase(),
+                                   QStringLiteral("SELECT num_doc, tipo_doc FROM testata WHERE num_doc = ? AND tipo_doc = ?"),
+                                   {number.number, number.type});
     while (query.next())
         if (query.value(0).toString() == number.number && query.value(1).toString() == number.type)
             return true;
