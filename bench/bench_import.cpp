@@ -22,6 +22,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -191,41 +193,51 @@ void writerSideBySide(const QString& database, QTextStream& out) {
     TDiz diz;
     diz.login(QStringLiteral("127.0.0.1"), database);
     diz.Testata.locate({QStringLiteral("id_invio")}, {id});
-    QElapsedTimer clock;
-    clock.start();
-    ComputeDocumentTotals(diz);
-    const double totalsMs = clock.nsecsElapsed() / 1e6;
-    clock.start();
-    WriteInvoiceXmlFPR12(diz, QStringLiteral("A"));
-    const double writerMs = clock.nsecsElapsed() / 1e6;
+    // Each side the best of five runs; the program's side starts each run with no
+    // line read yet, as after moving onto the invoice.
+    constexpr int kRuns = 5;
+    const auto best = [](const std::function<void()>& before, const std::function<void()>& timed) {
+        double fastest = 1e9;
+        for (int run = 0; run < kRuns; ++run) {
+            before();
+            QElapsedTimer clock;
+            clock.start();
+            timed();
+            fastest = std::min(fastest, clock.nsecsElapsed() / 1e6);
+        }
+        return fastest;
+    };
+    const auto cold = [&diz] { diz.Detta.refresh(); };
+    const double totalsMs = best(cold, [&diz] { ComputeDocumentTotals(diz); });
+    const double writerMs = best(cold, [&diz] { WriteInvoiceXmlFPR12(diz, QStringLiteral("A")); });
 
     // Plain: one statement for the rows, one pass, one file.
-    clock.start();
-    QSqlQuery rows(db);
-    rows.exec(QStringLiteral("select prezzo_tot, aliquota from dettaglio where id_invio=%1 order by prog").arg(id));
-    float sum = 0;
-    while (rows.next())
-        sum += rows.value(0).toString().replace(QLatin1Char(','), QLatin1Char('.')).toFloat();
-    QSqlQuery(db).exec(QStringLiteral("update testata set imponibile='%1' where id_invio=%2").arg(sum).arg(id));
-    const double plainTotalsMs = clock.nsecsElapsed() / 1e6;
-    clock.start();
-    QSqlQuery all(db);
-    all.exec(QStringLiteral("select * from dettaglio where id_invio=%1 order by prog").arg(id));
-    QFile plain(folder.filePath(QStringLiteral("plain.xml")));
-    plain.open(QIODevice::WriteOnly);
-    QByteArray text = "<?xml version=\"1.0\"?>\r\n<FatturaElettronica>\r\n";
-    int n = 0;
-    while (all.next()) {
-        text += "<DettaglioLinee>\r\n<NumeroLinea>" + QByteArray::number(++n) + "</NumeroLinea>\r\n";
-        for (const char* field : {"descrizione", "quantita", "um", "prezzo_unit", "prezzo_tot", "aliquota"})
-            text += QByteArray("<") + field + ">" + all.value(QLatin1String(field)).toString().toUtf8() + "</" +
-                    field + ">\r\n";
-        text += "</DettaglioLinee>\r\n";
-    }
-    text += "</FatturaElettronica>\r\n";
-    plain.write(text);
-    plain.close();
-    const double plainWriterMs = clock.nsecsElapsed() / 1e6;
+    const double plainTotalsMs = best([] {}, [&] {
+        QSqlQuery rows(db);
+        rows.exec(QStringLiteral("select prezzo_tot, aliquota from dettaglio where id_invio=%1 order by prog").arg(id));
+        float sum = 0;
+        while (rows.next())
+            sum += rows.value(0).toString().replace(QLatin1Char(','), QLatin1Char('.')).toFloat();
+        QSqlQuery(db).exec(QStringLiteral("update testata set imponibile='%1' where id_invio=%2").arg(sum).arg(id));
+    });
+    const double plainWriterMs = best([] {}, [&] {
+        QSqlQuery all(db);
+        all.exec(QStringLiteral("select * from dettaglio where id_invio=%1 order by prog").arg(id));
+        QFile plain(folder.filePath(QStringLiteral("plain.xml")));
+        plain.open(QIODevice::WriteOnly);
+        QByteArray text = "<?xml version=\"1.0\"?>\r\n<FatturaElettronica>\r\n";
+        int n = 0;
+        while (all.next()) {
+            text += "<DettaglioLinee>\r\n<NumeroLinea>" + QByteArray::number(++n) + "</NumeroLinea>\r\n";
+            for (const char* field : {"descrizione", "quantita", "um", "prezzo_unit", "prezzo_tot", "aliquota"})
+                text += QByteArray("<") + field + ">" + all.value(QLatin1String(field)).toString().toUtf8() + "</" +
+                        field + ">\r\n";
+            text += "</DettaglioLinee>\r\n";
+        }
+        text += "</FatturaElettronica>\r\n";
+        plain.write(text);
+        plain.close();
+    });
     out << QStringLiteral("  1,000-line invoice: FPR12 writer %1 ms (plain single pass %2 ms, x%3); "
                           "\"Registra\" totals %4 ms (plain sum %5 ms, x%6)\n")
                .arg(writerMs, 0, 'f', 1)

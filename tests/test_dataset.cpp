@@ -218,6 +218,81 @@ private Q_SLOTS:
         QCOMPARE(d.recordCount(), 2);
     }
 
+    // A routine reads every row, or chosen fields of every row, without moving the
+    // list: rows already held, rows still on the server (few, or most of them) and
+    // the line being edited all come back in order.
+    void recordsReadEveryRowWithoutMoving_data() {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("some lines held, a few on the server") << 300;
+        QTest::newRow("a long invoice, most on the server") << 700;
+    }
+    void recordsReadEveryRowWithoutMoving() {
+        QFETCH(int, lines);
+        testdb::exec(kDb, "insert into testata (rag_soc) values ('LUNGA')");
+        QStringList rows;
+        for (int n = 1; n <= lines; ++n)
+            rows << QStringLiteral("(1, %1, 'riga %1', '%1,00')").arg(n);
+        testdb::exec(kDb, "insert into dettaglio (id_invio, prog, descrizione, prezzo_tot) values " + rows.join(", "));
+        Dataset& t = diz->Testata;
+        Dataset& d = diz->Detta;
+        t.refresh();
+        d.moveTo(5); // the rows around it are held, the rest are not
+        d.edit();
+        d.setValue("descrizione", QStringLiteral("in modifica"));
+        QSignalSpy moved(&d, &Dataset::currentChanged);
+
+        const QVector<Record> whole = d.records();
+        const QVector<Record> chosen = d.records({"prog", "prezzo_tot", "descrizione"});
+
+        QCOMPARE(moved.count(), 0);
+        QCOMPARE(d.currentIndex(), 5);
+        QVERIFY(d.isEditing());
+        QCOMPARE(whole.size(), lines);
+        QCOMPARE(chosen.size(), lines);
+        for (int i = 0; i < lines; ++i) {
+            const QString description = i == 5 ? QStringLiteral("in modifica") : QStringLiteral("riga %1").arg(i + 1);
+            QCOMPARE(whole.at(i).value("prog").toInt(), i + 1);
+            QCOMPARE(whole.at(i).text("descrizione"), description);
+            QCOMPARE(chosen.at(i).names(), (QStringList{"prog", "prezzo_tot", "descrizione"}));
+            QCOMPARE(chosen.at(i).value("prog").toInt(), i + 1);
+            QCOMPARE(chosen.at(i).text("prezzo_tot"), QStringLiteral("%1,00").arg(i + 1));
+            QCOMPARE(chosen.at(i).text("descrizione"), description);
+        }
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, d.records({"non_esiste"}));
+    }
+
+    // What a post would store, learnt without touching the dataset: the new-row
+    // defaults, text cut to its length, integers converted; a bad integer throws
+    // and leaves the edit in progress as it was.
+    void storedValuesLeaveTheDatasetAsItWas() {
+        Dataset& t = diz->Testata;
+        t.append();
+        t.post();
+        t.edit();
+        t.setValue("rag_soc", QStringLiteral("IN CORSO"));
+        QSignalSpy told(&t, &Dataset::fieldChanged);
+
+        const Dataset::FieldValues values =
+            t.storedValues({{"rag_soc", QString(70, QLatin1Char('X'))}, {"n_rate", QStringLiteral(" 3 ")}}, true);
+        const Dataset::FieldValues update = t.storedValues({{"tot_doc", QStringLiteral("1,00")}}, false);
+
+        QCOMPARE(told.count(), 0);
+        QVERIFY(t.isEditing());
+        QCOMPARE(t.text("rag_soc"), QStringLiteral("IN CORSO"));
+        QMap<QString, QVariant> stored;
+        for (const auto& [field, value] : values)
+            stored.insert(field, value);
+        QCOMPARE(stored.value("tipo_doc").toString(), QStringLiteral("TD01")); // a new-row default
+        QCOMPARE(stored.value("rag_soc").toString(), QString(60, QLatin1Char('X')));
+        QCOMPARE(stored.value("n_rate").toInt(), 3);
+        QCOMPARE(update, (Dataset::FieldValues{{"tot_doc", QStringLiteral("1,00")}}));
+        QVERIFY_THROWS_EXCEPTION(ConversionError, t.storedValues({{"n_rate", QStringLiteral("tre")}}, false));
+        QVERIFY(t.isEditing());
+        QCOMPARE(t.text("rag_soc"), QStringLiteral("IN CORSO"));
+        t.post();
+        QCOMPARE(testdb::scalar(kDb, "select rag_soc from testata").toString(), QStringLiteral("IN CORSO"));
+    }
+
     void navigationAndEndOfData() {
         Dataset& t = diz->Testata;
         for (int i = 0; i < 3; ++i) {

@@ -15,6 +15,47 @@ namespace {
 using fatturapa::Form;
 } // namespace
 
+// The name another invoice's file already bears, if any: ids past the progressive's
+// range give the names of earlier invoices again.
+void requireFileNameFree(const QSqlDatabase& db, const QString& name, int id) {
+    QSqlQuery query = runStatement(
+        db, QStringLiteral("SELECT id_invio FROM testata WHERE nome_file = ? AND id_invio <> ? LIMIT 1"), {name, id});
+    if (query.next())
+        throw AppError(QStringLiteral("Il file %1 appartiene gia alla fattura %2: non viene sovrascritto.")
+                           .arg(name, query.value(0).toString()));
+}
+
+void writeDocumentFile(const QString& path, const QStringList& lines) {
+    // Written beside its final name and moved over it only when complete.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileError(QStringLiteral("Impossibile creare il file %1: %2").arg(path, file.errorString()));
+    // The system's own words when Qt has none ("Unknown error" on a full disk).
+    const auto reason = [&file] {
+        const int code = errno;
+        return file.error() == QFileDevice::NoError || file.errorString() == QLatin1String("Unknown error")
+                   ? QString::fromLocal8Bit(std::strerror(code))
+                   : file.errorString();
+    };
+    xmlforms::LineWriter writer(&file);
+    try {
+        for (const QString& line : lines)
+            writer.line(line);
+    } catch (const FileError&) {
+        throw FileError(QStringLiteral("Impossibile scrivere il file %1: %2").arg(path, reason()));
+    }
+    // The save file is moved over the name even when its last flush failed (a
+    // full disk, a quota): every byte is flushed and synced first, and any error
+    // leaves the earlier file where it is.
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        throw FileError(QStringLiteral("Impossibile scrivere il file %1: %2").arg(path, reason()));
+    if (::fsync(file.handle()) != 0)
+        throw FileError(QStringLiteral("Impossibile scrivere il file %1: %2")
+                            .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    if (!file.commit())
+        throw FileError(QStringLiteral("Impossibile scrivere il file %1: %2").arg(path, file.errorString()));
+}
+
 fatturapa::InvoiceData collectInvoice(TDiz& diz, const QString& registerCode) {
     fatturapa::InvoiceData data;
     data.company = diz.AziendaT.currentRecord();
@@ -26,12 +67,22 @@ fatturapa::InvoiceData collectInvoice(TDiz& diz, const QString& registerCode) {
         diz.Detta.last();
         diz.Detta.next();
     }
-    // Each group sees every reference row of its kind through the detail link.
-    for (diz.ContrattoT.first(); !diz.ContrattoT.eof(); diz.ContrattoT.next()) {
+    // Each group with every reference row of its kind, read without moving the
+    // lists: the detail list already holds the rows of the current group (with an
+    // edit in progress), the others are read by their link.
+    const QVector<Record> groups = diz.ContrattoT.records();
+    for (int g = 0; g < groups.size(); ++g) {
         fatturapa::ReferenceGroup group;
-        group.group = diz.ContrattoT.currentRecord();
-        for (diz.ContrattoD.first(); !diz.ContrattoD.eof(); diz.ContrattoD.next())
-            group.rows.append(diz.ContrattoD.currentRecord());
+        group.group = groups.at(g);
+        if (g == diz.ContrattoT.currentIndex() && diz.ContrattoD.isActive()) {
+            group.rows = diz.ContrattoD.records();
+        } else {
+            QSqlQuery rows = runStatement(diz.xml_conn.qtDatabase(),
+                                          diz.ContrattoD.selectWhere(QStringLiteral("id_invio = ? AND tipo = ?")),
+                                          {group.group.value(QStringLiteral("id_invio")),
+                                           group.group.value(QStringLiteral("tipo"))});
+            group.rows = diz.ContrattoD.rowsOf(rows);
+        }
         data.references.append(group);
     }
     return data;
@@ -44,15 +95,6 @@ QVector<preflight::Finding> checkCurrentInvoice(TDiz& diz, Form form, const QStr
 }
 
 namespace {
-
-// The name another invoice's file already bears, if any: ids past the progressive's
-// range give the names of earlier invoices again.
-QVariant otherOwner(TDiz& diz, const QString& name, int id) {
-    QSqlQuery query = runStatement(
-        diz.xml_conn.qtDatabase(),
-        QStringLiteral("SELECT id_invio FROM testata WHERE nome_file = ? AND id_invio <> ? LIMIT 1"), {name, id});
-    return query.next() ? query.value(0) : QVariant();
-}
 
 void storeName(Dataset& header, const QVariant& name) {
     header.edit();
@@ -88,43 +130,13 @@ void writeInvoice(TDiz& diz, Form form, const QString& registerCode, QVector<pre
         *findings = preflight::checkInvoice(form, data);
     const QStringList lines = fatturapa::buildDocument(form, data);
     const QString name = fatturapa::fileName(form, data.company, id, registerCode);
-    const QVariant owner = otherOwner(diz, name, id);
-    if (owner.isValid())
-        throw AppError(QStringLiteral("Il file %1 appartiene gia alla fattura %2: non viene sovrascritto.")
-                           .arg(name, owner.toString()));
+    requireFileNameFree(diz.xml_conn.qtDatabase(), name, id);
 
     const QString path = data.company.text(QStringLiteral("path")).trimmed() + name;
     const QVariant previous = header.value(QStringLiteral("nome_file"));
     try {
         storeName(header, name);
-        // Written beside its final name and moved over it only when complete.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            throw FileError(QStringLiteral("Impossibile creare il file %1: %2").arg(path, file.errorString()));
-        // The system's own words when Qt has none ("Unknown error" on a full disk).
-        const auto reason = [&file] {
-            const int code = errno;
-            return file.error() == QFileDevice::NoError || file.errorString() == QLatin1String("Unknown error")
-                       ? QString::fromLocal8Bit(std::strerror(code))
-                       : file.errorString();
-        };
-        xmlforms::LineWriter writer(&file);
-        try {
-            for (const QString& line : lines)
-                writer.line(line);
-        } catch (const FileError&) {
-            throw FileError(QStringLiteral("Impossibile scrivere il file %1: %2").arg(path, reason()));
-        }
-        // The save file is moved over the name even when its last flush failed (a
-        // full disk, a quota): every byte is flushed and synced first, and any error
-        // leaves the earlier file where it is.
-        if (!file.flush() || file.error() != QFileDevice::NoError)
-            throw FileError(QStringLiteral("Impossibile scrivere il file %1: %2").arg(path, reason()));
-        if (::fsync(file.handle()) != 0)
-            throw FileError(QStringLiteral("Impossibile scrivere il file %1: %2")
-                                .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-        if (!file.commit())
-            throw FileError(QStringLiteral("Impossibile scrivere il file %1: %2").arg(path, file.errorString()));
+        writeDocumentFile(path, lines);
     } catch (...) {
         restoreName(header, previous);
         throw;

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class QSqlDatabase;
 class TDiz;
 
 // Write the current Testata row as a FatturaPA file into the company folder and
@@ -16,6 +17,14 @@ void WriteInvoiceXmlFPR12(TDiz& diz, const QString& registerCode,
                           QVector<preflight::Finding>* findings = nullptr);
 void WriteInvoiceXmlFPA12(TDiz& diz, const QString& registerCode,
                           QVector<preflight::Finding>* findings = nullptr);
+
+// Writes a document's lines to `path`. The file appears under its name only when
+// every byte is on disk; on any failure the earlier file stays where it is and a
+// FileError names the path and the reason.
+void writeDocumentFile(const QString& path, const QStringList& lines);
+
+// Refuses a file name another invoice than `id` already bears.
+void requireFileNameFree(const QSqlDatabase& db, const QString& name, int id);
 
 // The plain values of the current Testata row, as the writers read them.
 fatturapa::InvoiceData collectInvoice(TDiz& diz, const QString& registerCode);

@@ -3,7 +3,10 @@
 #include "data/diz.h"
 #include "invoices/import/importmapping.h"
 #include "invoices/rules/computetotals.h"
+#include "platform/core/connection.h"
 #include "platform/core/errors.h"
+#include "platform/core/servererror.h"
+#include "xml/preflight.h"
 #include "xml/amounttext.h"
 #include "xml/invoicewriter.h"
 
@@ -27,16 +30,7 @@ QString qualifier(const Connection& connection) {
            QLatin1Char('`');
 }
 
-void apply(Dataset& dataset, const FieldWrites& writes) {
-    for (const auto& [field, value] : writes)
-        dataset.setValue(field, value);
-}
-
-void appendRow(Dataset& dataset, const FieldWrites& writes) {
-    dataset.append();
-    apply(dataset, writes);
-    dataset.post();
-}
+using FieldValues = Dataset::FieldValues;
 
 QDate cutOffDate(const QString& text) {
     const QDate date = amount::readShortDate(text);
@@ -47,85 +41,230 @@ QDate cutOffDate(const QString& text) {
     return date;
 }
 
-void importLines(TDiz& diz, const Record& source, const QVariant& idInvio,
-                 const TargetBucket& firstBucket) {
-    Dataset& lines = diz.Dett_Fatt;
-    const QVariant nature = natureOf(source);
-    int prog = 1;
-    auto writeSourceLines = [&] {
-        for (lines.first(); !lines.eof(); lines.next())
-            appendRow(diz.Detta, sourceLineWrites(idInvio, prog++, lines.currentRecord(), nature));
-    };
+// The statements of a run on one connection, each prepared once and run again for
+// every document, as a plain bulk insert would.
+class Statements {
+public:
+    explicit Statements(Connection& connection) : m_connection(connection) {}
 
-    if (source.text(QStringLiteral("reg_doc")) != QLatin1String("FD")) {
-        lines.setMaster(&diz.Test_FattS, {QStringLiteral("protocollo")},
-                        {QStringLiteral("prot_testa")});
-        lines.close();
-        lines.open();
-        writeSourceLines();
-        return;
+    QSqlQuery& run(const QString& sql, const QVariantList& binds) {
+        auto it = m_prepared.find(sql);
+        if (it == m_prepared.end()) {
+            QSqlQuery query(m_connection.qtDatabase());
+            query.setForwardOnly(true);
+            if (!query.prepare(sql))
+                fail(query.lastError());
+            it = m_prepared.insert(sql, query);
+        }
+        QSqlQuery& query = *it;
+        for (int i = 0; i < binds.size(); ++i)
+            query.bindValue(i, binds.at(i));
+        if (!query.exec())
+            fail(query.lastError());
+        return query;
     }
 
-    // A deferred invoice bills delivery notes: each note's reference, then its lines.
-    lines.setMaster(&diz.BolleS, {QStringLiteral("protocollo")}, {QStringLiteral("prot_testa")});
-    lines.close();
-    lines.open();
+private:
+    // A link the server dropped takes its prepared statements with it: they are
+    // prepared again on the next use.
+    [[noreturn]] void fail(const QSqlError& error) {
+        const QString message = describeServerError(error, m_connection.server(), m_connection.database(),
+                                                    QStringLiteral("l'importazione delle fatture"));
+        m_prepared.clear();
+        throw DatabaseError(message);
+    }
+
+    Connection& m_connection;
+    QHash<QString, QSqlQuery> m_prepared;
+};
+
+QString quotedName(const QString& identifier) {
+    return QLatin1Char('`') + QString(identifier).replace(QLatin1Char('`'), QLatin1String("``")) +
+           QLatin1Char('`');
+}
+
+// Stores the rows of one document through the run's statements, without moving
+// the datasets the windows show: each row holds the values a post of the dataset
+// would store, and rows are read back as the dataset reads its own.
+class DocumentStore {
+public:
+    explicit DocumentStore(TDiz& diz) : m_invoicing(diz.xml_conn), m_accounting(diz.Dati) {}
+
+    qint64 insert(Dataset& dataset, const FieldValues& row) {
+        QStringList columns, marks;
+        QVariantList binds;
+        for (const auto& [column, value] : row) {
+            columns << quotedName(column);
+            marks << QStringLiteral("?");
+            binds << value;
+        }
+        return m_invoicing
+            .run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                     .arg(quotedName(dataset.tableName()), columns.join(QStringLiteral(", ")),
+                          marks.join(QStringLiteral(", "))),
+                 binds)
+            .lastInsertId()
+            .toLongLong();
+    }
+
+    // Consecutive rows of the same columns go in one statement.
+    void insertAll(Dataset& dataset, const QVector<FieldValues>& rows) {
+        constexpr int kRowsPerStatement = 200;
+        for (int start = 0; start < rows.size();) {
+            int end = start + 1;
+            while (end < rows.size() && end - start < kRowsPerStatement && sameColumns(rows.at(start), rows.at(end)))
+                ++end;
+            QStringList columns, marks;
+            for (const auto& cell : rows.at(start)) {
+                columns << quotedName(cell.first);
+                marks << QStringLiteral("?");
+            }
+            const QString row = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+            QStringList values;
+            QVariantList binds;
+            for (int r = start; r < end; ++r) {
+                values << row;
+                for (const auto& cell : rows.at(r))
+                    binds << cell.second;
+            }
+            m_invoicing.run(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                .arg(quotedName(dataset.tableName()), columns.join(QStringLiteral(", ")),
+                                     values.join(QStringLiteral(", "))),
+                            binds);
+            start = end;
+        }
+    }
+
+    void update(Dataset& dataset, const QString& keyField, const QVariant& key, const FieldValues& values) {
+        QStringList sets;
+        QVariantList binds;
+        for (const auto& [column, value] : values) {
+            sets << quotedName(column) + QStringLiteral(" = ?");
+            binds << value;
+        }
+        binds << key;
+        m_invoicing.run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                            .arg(quotedName(dataset.tableName()), sets.join(QStringLiteral(", ")),
+                                 quotedName(keyField)),
+                        binds);
+    }
+
+    QVector<Record> invoicingRows(Dataset& dataset, const QString& condition, const QVariantList& binds) {
+        return dataset.rowsOf(m_invoicing.run(dataset.selectWhere(condition), binds));
+    }
+    QVector<Record> accountingRows(Dataset& dataset, const QString& condition, const QVariantList& binds) {
+        return dataset.rowsOf(m_accounting.run(dataset.selectWhere(condition), binds));
+    }
+
+    // Whether a header of exactly this number and type exists: the server narrows
+    // the candidates through its index, the exact, case-sensitive test is ours.
+    bool alreadyImported(const DocumentNumber& number) {
+        QSqlQuery& query = m_invoicing.run(
+            QStringLiteral("SELECT num_doc, tipo_doc FROM testata WHERE num_doc = ? AND tipo_doc = ?"),
+            {number.number, number.type});
+        bool found = false;
+        while (query.next())
+            found = found ||
+                    (query.value(0).toString() == number.number && query.value(1).toString() == number.type);
+        return found;
+    }
+
+private:
+    static bool sameColumns(const FieldValues& a, const FieldValues& b) {
+        if (a.size() != b.size())
+            return false;
+        for (int i = 0; i < a.size(); ++i)
+            if (a.at(i).first != b.at(i).first)
+                return false;
+        return true;
+    }
+
+    Statements m_invoicing;
+    Statements m_accounting;
+};
+
+// The e-invoice lines of a source document: its own lines, or for a deferred
+// invoice each billed delivery note's reference line followed by that note's lines.
+QVector<FieldValues> documentLines(TDiz& diz, DocumentStore& store, const Record& source, const QVariant& idInvio,
+                                   const TargetBucket& firstBucket) {
+    const QVariant nature = natureOf(source);
+    const QString byDocument = QStringLiteral("prot_testa = ?");
+    QVector<FieldValues> rows;
+    int prog = 1;
+    auto addSourceLines = [&](const QVariant& protocol) {
+        for (const Record& line : store.accountingRows(diz.Dett_Fatt, byDocument, {protocol}))
+            rows.append(diz.Detta.storedValues(sourceLineWrites(idInvio, prog++, line, nature), true));
+    };
+    if (source.text(QStringLiteral("reg_doc")) != QLatin1String("FD")) {
+        addSourceLines(source.value(QStringLiteral("protocollo")));
+        return rows;
+    }
     Dataset& notes = diz.BolleT;
     notes.close();
     notes.setSql(QStringLiteral("SELECT * from %1.testata where anno>=2024 and prot_f_diff=?")
                      .arg(qualifier(diz.Dati)),
                  {sourceInteger(source.value(QStringLiteral("protocollo")))});
     notes.open();
-    for (notes.first(); !notes.eof(); notes.next()) {
-        appendRow(diz.Detta,
-                  referenceLineWrites(idInvio, prog++, notes.currentRecord(), firstBucket));
-        writeSourceLines();
+    for (const Record& note : notes.records()) {
+        rows.append(diz.Detta.storedValues(referenceLineWrites(idInvio, prog++, note, firstBucket), true));
+        addSourceLines(note.value(QStringLiteral("protocollo")));
     }
+    return rows;
 }
 
-// One source document: header, lines, summary and file. Every value is converted
-// before its row is appended, so a bad source value never leaves a half-filled row.
-// Returns what the exchange system would refuse in the file, empty when nothing.
-QString importDocument(TDiz& diz, const QString& registerCode, const Record& source,
-                       const DocumentNumber& number) {
+struct StoredDocument {
+    QString file;     // the file written, with its folder
+    QString findings; // what the exchange system would refuse in it, empty when nothing
+};
+
+// One source document: header, lines, summary and file, stored with a handful of
+// statements inside the caller's transaction. Every value is converted before its
+// row is stored; the file is written last, complete or not at all.
+StoredDocument importDocument(TDiz& diz, DocumentStore& store, const QString& registerCode, const Record& source,
+                              const DocumentNumber& number) {
     const TargetBuckets buckets = targetBuckets(source);
-    appendRow(diz.Testata, headerWrites(source, number, buckets));
-    const QVariant idInvio = diz.Testata.value(QStringLiteral("id_invio"));
-    importLines(diz, source, idInvio, buckets[0]);
+    const FieldValues header = diz.Testata.storedValues(headerWrites(source, number, buckets), true);
+    const qint64 id = store.insert(diz.Testata, header);
+    store.insertAll(diz.Detta, documentLines(diz, store, source, id, buckets[0]));
 
-    ComputeDocumentTotals(diz);
-    QVector<preflight::Finding> findings;
-    WriteInvoiceXmlFPR12(diz, registerCode, &findings);
-    if (findings.isEmpty())
-        return {};
-    return QStringLiteral("Fattura n. %1:\n%2").arg(number.number, preflight::describe(findings));
+    const QString byInvoice = QStringLiteral("id_invio = ?");
+    fatturapa::InvoiceData data;
+    data.company = diz.AziendaT.currentRecord();
+    data.registerCode = registerCode;
+    data.lines = store.invoicingRows(diz.Detta, byInvoice, {id});
+    // A header just stored has no reference rows of its own.
+    const SummaryWrites summary = summaryWrites(store.invoicingRows(diz.Testata, byInvoice, {id}).value(0), data.lines);
+    if (summary.stopLine >= 0)
+        throw ConversionError(summary.error);
+    const QString name = fatturapa::fileName(fatturapa::Form::FPR12, data.company, int(id), registerCode);
+    requireFileNameFree(diz.xml_conn.qtDatabase(), name, int(id));
+    FieldValues totals = summary.fields;
+    totals.append({QStringLiteral("nome_file"), name});
+    store.update(diz.Testata, QStringLiteral("id_invio"), id, diz.Testata.storedValues(totals, false));
+    data.header = store.invoicingRows(diz.Testata, byInvoice, {id}).value(0);
+
+    const QVector<preflight::Finding> findings = preflight::checkInvoice(fatturapa::Form::FPR12, data);
+    const QStringList text = fatturapa::buildDocument(fatturapa::Form::FPR12, data);
+    StoredDocument stored;
+    stored.file = data.company.text(QStringLiteral("path")).trimmed() + name;
+    writeDocumentFile(stored.file, text);
+    if (!findings.isEmpty())
+        stored.findings = QStringLiteral("Fattura n. %1:\n%2").arg(number.number, preflight::describe(findings));
+    return stored;
 }
 
-// Whether a header of exactly this number and type exists: the server narrows the
-// candidates through its index, the exact, case-sensitive test is ours.
-bool alreadyImported(TDiz& diz, const DocumentNumber& number) {
-    QSqlQuery query = runStatement(diz.xml_conn.qtDatabase(),
-                                   QStringLiteral("SELECT num_doc, tipo_doc FROM testata WHERE num_doc = ? AND tipo_doc = ?"),
-                                   {number.number, number.type});
-    while (query.next())
-        if (query.value(0).toString() == number.number && query.value(1).toString() == number.type)
-            return true;
-    return false;
+// Whether the invoicing server still answers, opening its link again when it
+// was dropped.
+bool serverAnswers(Connection& connection) {
+    QSqlQuery query(connection.qtDatabase());
+    if (query.exec(QStringLiteral("SELECT 1")))
+        return true;
+    return Connection::isLostLink(query.lastError()) && connection.reopen();
 }
 
-// A document that failed leaves nothing: the transaction is rolled back, the rows
-// the datasets still hold for it are dropped, and the file it may have written is
-// removed.
-void undoDocument(TDiz& diz, QSqlDatabase& db, const QString& writtenFile) {
-    try {
-        diz.Detta.cancel();
-        diz.Testata.cancel();
-    } catch (...) {
-    }
-    db.rollback();
-    if (!writtenFile.isEmpty())
-        QFile::remove(writtenFile);
-    diz.Testata.refresh();
+// "FV 16" for the summary, whatever the source holds.
+QString sourceLabel(const Record& source) {
+    return source.text(QStringLiteral("reg_doc")) + QLatin1Char(' ') + source.text(QStringLiteral("num_doc"));
 }
 
 } // namespace
@@ -133,6 +272,8 @@ void undoDocument(TDiz& diz, QSqlDatabase& db, const QString& writtenFile) {
 ImportOutcome ImportAccountingInvoices(TDiz& diz, const QString& registerCode, const QString& cutOffText,
                                        ImportProgress* progress) {
     ImportOutcome outcome;
+    if (!diz.AziendaT.isActive() || diz.AziendaT.isEmpty())
+        throw AppError(QStringLiteral("Mancano i dati dell'azienda: nessuna fattura importata."));
     // Opened afresh for every run: a link the server dropped (a restart) would
     // otherwise fail every import until the program is restarted.
     diz.Dati.connect();
@@ -144,58 +285,78 @@ ImportOutcome ImportAccountingInvoices(TDiz& diz, const QString& registerCode, c
             "reg_doc=\"NI\" or reg_doc=\"FD\" or reg_doc=\"FI\") order by protocollo")
             .arg(qualifier(diz.Dati)));
     documents.open();
-    documents.first();
     diz.Dett_Fatt.open();
+    // Read in one go: the document list is not dragged row by row through the run.
+    const QVector<Record> sources = documents.records();
 
-    const int total = documents.recordCount();
+    DocumentStore store(diz);
+    const int total = sources.size();
     QSqlDatabase db = diz.xml_conn.qtDatabase();
-    for (int done = 0; !documents.eof(); documents.next(), ++done) {
+    for (int done = 0; done < total; ++done) {
         if (progress && !progress->advance(done, total)) {
             outcome.cancelled = true;
             break;
         }
-        const Record source = documents.currentRecord();
+        const Record& source = sources.at(done);
         const QDate cutOff = cutOffDate(cutOffText);
-        if (sourceDate(source.value(QStringLiteral("data"))) > cutOff)
-            continue;
-        // The server's comparison of the register ignores case; ours does not.
-        const std::optional<DocumentNumber> number = documentNumber(
-            source.text(QStringLiteral("reg_doc")),
-            QString::number(sourceInteger(source.value(QStringLiteral("num_doc")))), registerCode);
-        if (!number)
-            continue;
-        // Stored cut, such a number would never be recognised again and the
-        // document would come back at every run: it is left out and named at the end.
-        if (number->number.size() > kNumberLength) {
-            outcome.tooLong << number->number;
-            continue;
-        }
-        if (alreadyImported(diz, *number)) {
-            ++outcome.alreadyPresent;
-            continue;
-        }
-        if (!db.transaction())
-            throw DatabaseError(db.lastError().text());
         QString written;
         try {
-            const QString findings = importDocument(diz, registerCode, source, *number);
-            const QString path = diz.AziendaT.text(QStringLiteral("path")).trimmed();
-            written = path + diz.Testata.text(QStringLiteral("nome_file"));
+            if (sourceDate(source.value(QStringLiteral("data"))) > cutOff)
+                continue;
+            // The server's comparison of the register ignores case; ours does not.
+            const std::optional<DocumentNumber> number = documentNumber(
+                source.text(QStringLiteral("reg_doc")),
+                QString::number(sourceInteger(source.value(QStringLiteral("num_doc")))), registerCode);
+            if (!number)
+                continue;
+            // Stored cut, such a number would never be recognised again and the
+            // document would come back at every run: it is left out and named at the end.
+            if (number->number.size() > kNumberLength) {
+                outcome.tooLong << number->number;
+                continue;
+            }
+            if (store.alreadyImported(*number)) {
+                ++outcome.alreadyPresent;
+                continue;
+            }
+            if (!db.transaction())
+                throw DatabaseError(describeServerError(db.lastError(), diz.xml_conn.server(),
+                                                        diz.xml_conn.database(),
+                                                        QStringLiteral("l'importazione delle fatture")));
+            StoredDocument stored = importDocument(diz, store, registerCode, source, *number);
+            written = stored.file;
             if (!db.commit())
-                throw DatabaseError(db.lastError().text());
+                throw DatabaseError(describeServerError(db.lastError(), diz.xml_conn.server(),
+                                                        diz.xml_conn.database(),
+                                                        QStringLiteral("l'importazione delle fatture")));
             ++outcome.imported;
-            if (!findings.isEmpty())
-                outcome.refused << findings;
+            if (!stored.findings.isEmpty())
+                outcome.refused << stored.findings;
         } catch (const AppError& error) {
-            undoDocument(diz, db, written);
-            outcome.failed << QStringLiteral("%1 %2: %3")
-                                  .arg(source.text(QStringLiteral("reg_doc")),
-                                       QString::number(sourceInteger(source.value(QStringLiteral("num_doc")))),
-                                       error.message());
+            // Nothing of the document stays: its rows go with the transaction, its
+            // file is removed.
+            db.rollback();
+            if (!written.isEmpty())
+                QFile::remove(written);
+            outcome.failed << sourceLabel(source) + QStringLiteral(": ") + error.message();
+            if (!serverAnswers(diz.xml_conn)) {
+                outcome.stoppedBy = QStringLiteral("Il server %1 non risponde più: importazione interrotta. "
+                                                   "Le fatture già importate restano; le altre saranno "
+                                                   "importate alla prossima importazione.")
+                                        .arg(diz.xml_conn.server());
+                break;
+            }
         }
     }
-    // The list is read again once, at the end, not after every document.
+    if (!outcome.stoppedBy.isEmpty())
+        return outcome;
+    // The lists are read again once, at the end, not after every document; the
+    // document list is left after its last row, as a walk would leave it.
     diz.Testata.refresh();
+    if (!documents.isEmpty()) {
+        documents.last();
+        documents.next();
+    }
     if (progress)
         progress->advance(total, total);
     return outcome;
@@ -208,6 +369,8 @@ QString describeImport(const ImportOutcome& outcome) {
                        .arg(outcome.imported)
                        .arg(outcome.alreadyPresent)
                        .arg(outcome.failed.size() + outcome.tooLong.size());
+    if (!outcome.stoppedBy.isEmpty())
+        text += QStringLiteral("\n\n") + outcome.stoppedBy;
     if (!outcome.failed.isEmpty())
         text += QStringLiteral("\n\nNon importate (nessuna traccia; la prossima importazione le riprova):\n") +
                 outcome.failed.join(QLatin1Char('\n'));

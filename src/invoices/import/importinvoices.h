@@ -25,6 +25,7 @@ struct ImportOutcome {
     QStringList tooLong;    // numbers that would not fit num_doc
     QStringList refused;    // "Fattura n. 12/A:\n<findings>": written, but SDI would refuse them
     bool cancelled = false; // stopped by the user between two documents
+    QString stoppedBy;      // why the run stopped early (the server could not be reached), empty otherwise
 };
 
 // Told of the progress between documents; answering false stops the run there

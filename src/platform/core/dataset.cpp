@@ -6,6 +6,8 @@
 #include "platform/core/errorsink.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -373,19 +375,42 @@ void Dataset::requireEditing() const {
 
 // ---------------------------------------------------------------- reading rows
 
-Record Dataset::rowFromQuery(const QSqlQuery& query) const {
+QVector<int> Dataset::columnsOf(const QSqlQuery& query) const {
+    const QSqlRecord source = query.record();
+    QVector<int> columns(m_fields.size(), -1);
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (!m_fields.at(i).computed)
+            columns[i] = source.indexOf(m_fields.at(i).name);
+    return columns;
+}
+
+Record Dataset::rowFromQuery(const QSqlQuery& query, const QVector<int>& columns) const {
     // Every row shares the names of one empty row; only its values are its own.
     Record record = m_emptyRow;
-    const QSqlRecord source = query.record();
-    for (int i = 0; i < m_fields.size(); ++i) {
-        if (m_fields.at(i).computed)
-            continue;
-        const int column = source.indexOf(m_fields.at(i).name);
-        if (column >= 0)
-            record.setValueAt(i, query.value(column));
-    }
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i) >= 0)
+            record.setValueAt(i, query.value(columns.at(i)));
     computeFields(record);
     return record;
+}
+
+QVector<Record> Dataset::rowsOf(QSqlQuery& query) const {
+    const QVector<int> columns = columnsOf(query);
+    QVector<Record> rows;
+    while (query.next())
+        rows.append(rowFromQuery(query, columns));
+    return rows;
+}
+
+QString Dataset::selectWhere(const QString& condition) const {
+    QString sql = QLatin1String("SELECT ") + baseSelect() + QLatin1String(" FROM ") + quoted(m_table) +
+                  QLatin1String(" WHERE ") + condition;
+    // Rows without a key come in the order the dataset reads them, its own or the server's.
+    if (!m_keyField.isEmpty())
+        sql += orderClause();
+    else if (!m_orderBy.isEmpty())
+        sql += QLatin1String(" ORDER BY ") + m_orderBy;
+    return sql;
 }
 
 void Dataset::computeFields(Record& record) const {
@@ -505,12 +530,10 @@ void Dataset::reload(bool keepCurrent) {
             binds = m_sqlBinds;
         }
         QSqlQuery query = execute(sql, binds);
-        m_wholeRows.clear();
+        m_wholeRows = rowsOf(query);
         m_keys.clear();
-        while (query.next()) {
-            m_keys.append(m_wholeRows.size());
-            m_wholeRows.append(rowFromQuery(query));
-        }
+        for (int i = 0; i < m_wholeRows.size(); ++i)
+            m_keys.append(i);
     }
     int index = m_keys.isEmpty() ? -1 : 0;
     if (keepCurrent && oldKey >= 0) {
@@ -550,8 +573,9 @@ void Dataset::loadRows(int index) const {
                         QLatin1Char(')');
     QSqlQuery query = execute(sql, keys);
     const int keyColumn = query.record().indexOf(m_keyField);
+    const QVector<int> columns = columnsOf(query);
     while (query.next())
-        m_cache.insert(query.value(keyColumn).toLongLong(), rowFromQuery(query));
+        m_cache.insert(query.value(keyColumn).toLongLong(), rowFromQuery(query, columns));
 }
 
 int Dataset::recordCount() const {
@@ -576,11 +600,104 @@ Record Dataset::recordAt(int index) const {
     return *it;
 }
 
-QVector<Record> Dataset::records() const {
-    QVector<Record> rows;
-    rows.reserve(recordCount());
-    for (int i = 0; i < recordCount(); ++i)
-        rows.append(recordAt(i));
+QVector<Record> Dataset::records(const QStringList& fields) const {
+    // Chosen fields are read from the server alone, unless one is computed: then
+    // whole rows are read and cut down.
+    bool stored = !fields.isEmpty();
+    for (const QString& field : fields) {
+        const auto info = std::find_if(m_fields.cbegin(), m_fields.cend(), [&](const FieldInfo& f) {
+            return f.name.compare(field, Qt::CaseInsensitive) == 0;
+        });
+        if (info == m_fields.cend())
+            throw DatabaseError(QStringLiteral("%1: il campo \"%2\" non esiste nella tabella.").arg(m_name, field));
+        stored = stored && !info->computed;
+    }
+    const Record shape = fields.isEmpty() ? m_emptyRow : Record(fields);
+    FieldPositions positions(fields);
+    const auto cut = [&](const Record& whole) {
+        if (fields.isEmpty())
+            return whole;
+        Record row = shape;
+        const QVector<int>& at = positions.of(whole);
+        for (int k = 0; k < at.size(); ++k)
+            if (at.at(k) >= 0)
+                row.setValueAt(k, whole.valueAt(at.at(k)));
+        return row;
+    };
+
+    const int count = recordCount();
+    QVector<Record> rows(count, shape);
+    // Rows not held yet are read into the answer alone, so that a long list
+    // neither takes a statement per page nor pushes out the rows the controls show.
+    QVector<int> missing;
+    for (int i = 0; i < count; ++i) {
+        if ((isEditing() && i == m_current) || !m_keyed || i >= m_keys.size()) {
+            rows[i] = cut(recordAt(i));
+            continue;
+        }
+        const auto held = m_cache.constFind(m_keys.at(i));
+        if (held != m_cache.constEnd())
+            rows[i] = cut(*held);
+        else
+            missing.append(i);
+    }
+    if (missing.isEmpty())
+        return rows;
+
+    const QString key = quoted(m_table) + QLatin1Char('.') + quoted(m_keyField);
+    QString selectList = baseSelect();
+    if (stored) {
+        selectList = key;
+        for (const QString& field : fields)
+            selectList += QLatin1String(", ") + quoted(m_table) + QLatin1Char('.') + quoted(field);
+    }
+    const auto readInto = [&](QSqlQuery& query, const QHash<qint64, int>& wanted) {
+        const QVector<int> columns = columnsOf(query);
+        while (query.next()) {
+            const auto at = wanted.constFind(query.value(0).toLongLong());
+            if (at == wanted.constEnd())
+                continue;
+            if (!stored) {
+                rows[*at] = cut(rowFromQuery(query, columns));
+                continue;
+            }
+            Record& row = rows[*at];
+            for (int k = 0; k < fields.size(); ++k)
+                row.setValueAt(k, query.value(k + 1));
+        }
+    };
+    // The key first, so that it is column 0 whatever else is read.
+    if (!stored)
+        selectList = key + QLatin1String(", ") + selectList;
+
+    // Most rows missing: the dataset's own statement reads them all at once.
+    if (missing.size() > 200 && missing.size() * 2 > m_keys.size()) {
+        QHash<qint64, int> wanted;
+        for (int i : std::as_const(missing))
+            wanted.insert(m_keys.at(i), i);
+        // Each row is placed by its key: the server need not sort them.
+        QVariantList binds;
+        QSqlQuery query = execute(keyedStatement(selectList, binds), binds);
+        readInto(query, wanted);
+        return rows;
+    }
+    constexpr int kChunk = 1000;
+    for (int start = 0; start < missing.size(); start += kChunk) {
+        const int end = qMin(int(missing.size()), start + kChunk);
+        QVariantList keys;
+        QStringList marks;
+        QHash<qint64, int> wanted;
+        for (int k = start; k < end; ++k) {
+            keys << m_keys.at(missing.at(k));
+            marks << QStringLiteral("?");
+            wanted.insert(m_keys.at(missing.at(k)), missing.at(k));
+        }
+        QSqlQuery query = execute(QLatin1String("SELECT ") + selectList + QLatin1String(" FROM ") + quoted(m_table) +
+                                      QLatin1String(" WHERE ") + key + QLatin1String(" IN (") +
+                                      marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                                  keys);
+        readInto(query, wanted);
+    }
     return rows;
 }
 
@@ -751,9 +868,10 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values) {
                                       quoted(m_table) + QLatin1String(" WHERE ") + parts.join(QLatin1String(" AND ")),
                                   binds);
         const int keyColumn = query.record().indexOf(m_keyField);
+        const QVector<int> columns = columnsOf(query);
         QSet<qint64> candidates;
         while (query.next()) {
-            const Record r = rowFromQuery(query);
+            const Record r = rowFromQuery(query, columns);
             if (matches(r))
                 candidates.insert(query.value(keyColumn).toLongLong());
         }
@@ -858,7 +976,48 @@ void Dataset::refetchRow(qint64 key) {
                               {key});
     if (!query.next())
         throw DatabaseError(QStringLiteral("%1: la riga è stata eliminata da un'altra postazione: premere Aggiorna.").arg(m_name));
-    m_cache.insert(key, rowFromQuery(query));
+    m_cache.insert(key, rowFromQuery(query, columnsOf(query)));
+}
+
+// The stored fields written into the buffer, in column order, as a post stores them.
+Dataset::FieldValues Dataset::givenValues() const {
+    QList<int> given = m_given.values();
+    std::sort(given.begin(), given.end());
+    FieldValues values;
+    for (int index : std::as_const(given)) {
+        if (m_fields.at(index).computed)
+            continue;
+        QVariant v = m_buffer.valueAt(index);
+        if (v.typeId() == QMetaType::Bool)
+            v = v.toBool() ? 1 : 0;
+        values.append({m_fields.at(index).name, v});
+    }
+    return values;
+}
+
+Dataset::FieldValues Dataset::storedValues(const FieldValues& writes, bool newRow) {
+    requireActive();
+    // The defaults handler and setValue work on the edit buffer: it is lent for the
+    // occasion and given back as it was, the controls told nothing.
+    const QSignalBlocker quiet(this);
+    const State state = m_state;
+    Record buffer = std::move(m_buffer);
+    QSet<int> given = std::move(m_given);
+    const bool modified = m_modified;
+    const auto restore = qScopeGuard([&] {
+        m_state = state;
+        m_buffer = std::move(buffer);
+        m_given = std::move(given);
+        m_modified = modified;
+    });
+    m_state = State::Insert;
+    m_buffer = m_emptyRow;
+    m_given.clear();
+    if (newRow && onNewRecord)
+        onNewRecord(*this);
+    for (const auto& [field, value] : writes)
+        setValue(field, value);
+    return givenValues();
 }
 
 void Dataset::post() {
@@ -871,16 +1030,9 @@ void Dataset::post() {
         m_seen.reset();
     QStringList columns;
     QVariantList binds;
-    QList<int> given = m_given.values();
-    std::sort(given.begin(), given.end());
-    for (int index : std::as_const(given)) {
-        if (m_fields.at(index).computed)
-            continue;
-        columns << quoted(m_fields.at(index).name);
-        QVariant v = m_buffer.valueAt(index);
-        if (v.typeId() == QMetaType::Bool)
-            v = v.toBool() ? 1 : 0;
-        binds << v;
+    for (const auto& [name, value] : givenValues()) {
+        columns << quoted(name);
+        binds << value;
     }
     if (m_state == State::Insert) {
         QStringList marks;

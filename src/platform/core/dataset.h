@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSqlError>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@
 #include <optional>
 
 class Connection;
+class QSqlQuery;
 class Dataset;
 
 // What windows bind to: one data source over one dataset.
@@ -132,8 +134,24 @@ public:
     // A row by position, read on demand; the edit buffer for the current row while editing.
     Record recordAt(int index) const;
     // Every row in order, read without moving the current row: a routine that needs
-    // them all does not drag the controls showing this dataset row by row.
-    QVector<Record> records() const;
+    // them all does not drag the controls showing this dataset row by row. Given
+    // fields, each row holds those alone, and only they are read from the server.
+    QVector<Record> records(const QStringList& fields = {}) const;
+
+    // --- rows stored by a routine without moving the dataset (the import): the
+    // routine learns the values a post would store, stores them with statements of
+    // its own, and reads stored rows back as the dataset reads its own. The
+    // dataset's own rows are read again when the routine calls refresh().
+    using FieldValues = QVector<QPair<QString, QVariant>>;
+    // The columns and values a post of these writes would store, in column order:
+    // for a new row (newRow) after the new-record defaults; text cut to its length,
+    // integers converted (throwing as setValue does). Nothing of the dataset
+    // changes and no control is told.
+    FieldValues storedValues(const FieldValues& writes, bool newRow);
+    // "SELECT <the row's columns> FROM <table> WHERE <condition> ORDER BY <the dataset's order>".
+    QString selectWhere(const QString& condition) const;
+    // The remaining rows of a statement over the table, as the dataset reads its own.
+    QVector<Record> rowsOf(QSqlQuery& query) const;
 
 Q_SIGNALS:
     void opened();
@@ -171,7 +189,10 @@ private:
     QString orderClause() const;
     QString keyedStatement(const QString& selectList, QVariantList& binds) const;
     void loadRows(int index) const;
-    Record rowFromQuery(const class QSqlQuery& query) const;
+    // Position in a statement's rows of each field, -1 for computed and absent ones.
+    QVector<int> columnsOf(const class QSqlQuery& query) const;
+    Record rowFromQuery(const class QSqlQuery& query, const QVector<int>& columns) const;
+    FieldValues givenValues() const;
     void computeFields(Record& record) const;
     void setCurrent(int index, bool reloadDetails = false);
     void masterMoved(bool force);
