@@ -115,17 +115,29 @@ bool alreadyImported(TDiz& diz, const DocumentNumber& number) {
 
 // A document that failed leaves nothing: the transaction is rolled back, the rows
 // the datasets still hold for it are dropped, and the file it may have written is
-// removed.
+// removed. With the link lost, the server has taken the transaction back itself
+// and the list is read again once it answers.
 void undoDocument(TDiz& diz, QSqlDatabase& db, const QString& writtenFile) {
     try {
         diz.Detta.cancel();
         diz.Testata.cancel();
     } catch (...) {
     }
-    db.rollback();
+    if (db.isOpen())
+        db.rollback();
     if (!writtenFile.isEmpty())
         QFile::remove(writtenFile);
-    diz.Testata.refresh();
+    try {
+        if (diz.xml_conn.isConnected())
+            diz.Testata.refresh();
+    } catch (const AppError&) {
+    }
+}
+
+QString serverUnreachable(const TDiz& diz) {
+    return QStringLiteral("Il server %1 non risponde: importazione fermata. Le fatture rimanenti verranno "
+                          "importate ripetendo l'importazione quando il server sarà di nuovo raggiungibile.")
+        .arg(diz.xml_conn.server());
 }
 
 } // namespace
@@ -136,6 +148,11 @@ ImportOutcome ImportAccountingInvoices(TDiz& diz, const QString& registerCode, c
     // Opened afresh for every run: a link the server dropped (a restart) would
     // otherwise fail every import until the program is restarted.
     diz.Dati.connect();
+    // So is the invoicing link, when the server dropped it since the last run.
+    if (!diz.xml_conn.restoreIfLost()) {
+        outcome.stoppedBy = serverUnreachable(diz);
+        return outcome;
+    }
     Dataset& documents = diz.Test_Fatt;
     documents.close();
     documents.setSql(
@@ -192,10 +209,17 @@ ImportOutcome ImportAccountingInvoices(TDiz& diz, const QString& registerCode, c
                                   .arg(source.text(QStringLiteral("reg_doc")),
                                        QString::number(sourceInteger(source.value(QStringLiteral("num_doc")))),
                                        error.message());
+            // A server that went away and cannot be reached again fails every
+            // document after this one: the run stops here.
+            if (!diz.xml_conn.restoreIfLost()) {
+                outcome.stoppedBy = serverUnreachable(diz);
+                break;
+            }
         }
     }
     // The list is read again once, at the end, not after every document.
-    diz.Testata.refresh();
+    if (outcome.stoppedBy.isEmpty())
+        diz.Testata.refresh();
     if (progress)
         progress->advance(total, total);
     return outcome;
@@ -204,10 +228,13 @@ ImportOutcome ImportAccountingInvoices(TDiz& diz, const QString& registerCode, c
 QString describeImport(const ImportOutcome& outcome) {
     QString text = QStringLiteral("Importazione %1: %2 fatture importate con il loro file, %3 già presenti, "
                                   "%4 non importate.")
-                       .arg(outcome.cancelled ? QStringLiteral("interrotta") : QStringLiteral("terminata"))
+                       .arg(outcome.cancelled || !outcome.stoppedBy.isEmpty() ? QStringLiteral("interrotta")
+                                                                               : QStringLiteral("terminata"))
                        .arg(outcome.imported)
                        .arg(outcome.alreadyPresent)
                        .arg(outcome.failed.size() + outcome.tooLong.size());
+    if (!outcome.stoppedBy.isEmpty())
+        text += QStringLiteral("\n\n") + outcome.stoppedBy;
     if (!outcome.failed.isEmpty())
         text += QStringLiteral("\n\nNon importate (nessuna traccia; la prossima importazione le riprova):\n") +
                 outcome.failed.join(QLatin1Char('\n'));

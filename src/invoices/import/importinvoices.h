@@ -16,7 +16,9 @@ class TDiz;
 // Each document is stored in one transaction with its file: a document that fails
 // leaves nothing behind, is named with its reason in the outcome, and the run
 // goes on with the next one; the next run tries it again. A document whose number
-// would not fit the e-invoice's num_doc is left out and named.
+// would not fit the e-invoice's num_doc is left out and named. When the invoicing
+// server cannot be reached again (stopped, restarted), the run stops there and
+// says so; the next run, the server back, goes on with the program as it is.
 
 struct ImportOutcome {
     int imported = 0;       // documents stored with their file
@@ -25,6 +27,7 @@ struct ImportOutcome {
     QStringList tooLong;    // numbers that would not fit num_doc
     QStringList refused;    // "Fattura n. 12/A:\n<findings>": written, but SDI would refuse them
     bool cancelled = false; // stopped by the user between two documents
+    QString stoppedBy; // why the run stopped early (the server could not be reached), empty otherwise
 };
 
 // Told of the progress between documents; answering false stops the run there
