@@ -37,20 +37,10 @@ void run(QSqlDatabase db, const QString& sql, const QVariantList& binds, QSqlQue
 }
 
 void applyFile(const QString& name, const QString& schemaFile) {
-    QFile file(QString(PROJECT_SOURCE_DIR) + "/db/" + schemaFile);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("cannot read " + file.fileName()).toStdString());
-    const QString text = QString::fromUtf8(file.readAll());
+    const QStringList statements = testdb::schemaStatements(schemaFile);
     QSqlDatabase db = testdb::connection(name);
-    for (const QString& statement : text.split(";\n")) {
-        QStringList lines;
-        for (const QString& line : statement.split('\n'))
-            if (!line.trimmed().startsWith("--"))
-                lines << line;
-        const QString sql = lines.join('\n').trimmed();
-        if (!sql.isEmpty())
-            run(db, sql, {});
-    }
+    for (const QString& sql : statements)
+        run(db, sql, {});
 }
 
 void createFrom(const QString& name, const QString& schemaFile) {
@@ -78,6 +68,24 @@ void testdb::createAccountingDatabase(const QString& name) {
 void testdb::dropDatabase(const QString& name) {
     QSqlDatabase admin = open("test:admin", QString());
     run(admin, QString("DROP DATABASE IF EXISTS `%1`").arg(name), {});
+}
+
+QStringList testdb::schemaStatements(const QString& schemaFile) {
+    QFile file(QString(PROJECT_SOURCE_DIR) + "/db/" + schemaFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("cannot read " + file.fileName()).toStdString());
+    const QString text = QString::fromUtf8(file.readAll());
+    QStringList statements;
+    for (const QString& statement : text.split(";\n")) {
+        QStringList lines;
+        for (const QString& line : statement.split('\n'))
+            if (!line.trimmed().startsWith("--"))
+                lines << line;
+        const QString sql = lines.join('\n').trimmed();
+        if (!sql.isEmpty())
+            statements << sql;
+    }
+    return statements;
 }
 
 QSqlDatabase testdb::connection(const QString& database) {

@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // Real databases on the test server (127.0.0.1:3306, root / quillrok_29), one per
@@ -17,6 +18,10 @@ void createAccountingDatabase(const QString& name);
 // Runs the invoicing schema again on an existing database, as the scripts do.
 void applyInvoicingSchema(const QString& name);
 void dropDatabase(const QString& name);
+
+// The statements of a schema file under db/ ("xml_quova.sql"), one by one, as
+// the scripts run them.
+QStringList schemaStatements(const QString& schemaFile);
 
 // A connection of the test's own to that database (named "test:<name>").
 QSqlDatabase connection(const QString& database);

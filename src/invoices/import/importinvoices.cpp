@@ -253,13 +253,10 @@ StoredDocument importDocument(TDiz& diz, DocumentStore& store, const QString& re
     return stored;
 }
 
-// Whether the invoicing server still answers, opening its link again when it
-// was dropped.
-bool serverAnswers(Connection& connection) {
-    QSqlQuery query(connection.qtDatabase());
-    if (query.exec(QStringLiteral("SELECT 1")))
-        return true;
-    return Connection::isLostLink(query.lastError()) && connection.reopen();
+QString serverUnreachable(const TDiz& diz) {
+    return QStringLiteral("Il server %1 non risponde: importazione fermata. Le fatture rimanenti verranno "
+                          "importate ripetendo l'importazione quando il server sarà di nuovo raggiungibile.")
+        .arg(diz.xml_conn.server());
 }
 
 // "FV 16" for the summary, whatever the source holds.
@@ -277,6 +274,11 @@ ImportOutcome ImportAccountingInvoices(TDiz& diz, const QString& registerCode, c
     // Opened afresh for every run: a link the server dropped (a restart) would
     // otherwise fail every import until the program is restarted.
     diz.Dati.connect();
+    // So is the invoicing link, when the server dropped it since the last run.
+    if (!diz.xml_conn.restoreIfLost()) {
+        outcome.stoppedBy = serverUnreachable(diz);
+        return outcome;
+    }
     Dataset& documents = diz.Test_Fatt;
     documents.close();
     documents.setSql(
@@ -333,17 +335,17 @@ ImportOutcome ImportAccountingInvoices(TDiz& diz, const QString& registerCode, c
             if (!stored.findings.isEmpty())
                 outcome.refused << stored.findings;
         } catch (const AppError& error) {
-            // Nothing of the document stays: its rows go with the transaction, its
-            // file is removed.
-            db.rollback();
+            // Nothing of the document stays: its rows go with the transaction (with
+            // the link, when the server dropped it), its file is removed.
+            if (db.isOpen())
+                db.rollback();
             if (!written.isEmpty())
                 QFile::remove(written);
             outcome.failed << sourceLabel(source) + QStringLiteral(": ") + error.message();
-            if (!serverAnswers(diz.xml_conn)) {
-                outcome.stoppedBy = QStringLiteral("Il server %1 non risponde più: importazione interrotta. "
-                                                   "Le fatture già importate restano; le altre saranno "
-                                                   "importate alla prossima importazione.")
-                                        .arg(diz.xml_conn.server());
+            // A server that went away and cannot be reached again fails every
+            // document after this one: the run stops here.
+            if (!diz.xml_conn.restoreIfLost()) {
+                outcome.stoppedBy = serverUnreachable(diz);
                 break;
             }
         }
@@ -365,7 +367,8 @@ ImportOutcome ImportAccountingInvoices(TDiz& diz, const QString& registerCode, c
 QString describeImport(const ImportOutcome& outcome) {
     QString text = QStringLiteral("Importazione %1: %2 fatture importate con il loro file, %3 già presenti, "
                                   "%4 non importate.")
-                       .arg(outcome.cancelled ? QStringLiteral("interrotta") : QStringLiteral("terminata"))
+                       .arg(outcome.cancelled || !outcome.stoppedBy.isEmpty() ? QStringLiteral("interrotta")
+                                                                               : QStringLiteral("terminata"))
                        .arg(outcome.imported)
                        .arg(outcome.alreadyPresent)
                        .arg(outcome.failed.size() + outcome.tooLong.size());

@@ -16,7 +16,9 @@ class TDiz;
 // Each document is stored in one transaction with its file: a document that fails
 // leaves nothing behind, is named with its reason in the outcome, and the run
 // goes on with the next one; the next run tries it again. A document whose number
-// would not fit the e-invoice's num_doc is left out and named.
+// would not fit the e-invoice's num_doc is left out and named. When the invoicing
+// server cannot be reached again (stopped, restarted), the run stops there and
+// says so; the next run, the server back, goes on with the program as it is.
 
 struct ImportOutcome {
     int imported = 0;       // documents stored with their file

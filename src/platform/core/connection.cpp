@@ -68,6 +68,20 @@ bool Connection::reopen() {
     return up;
 }
 
+bool Connection::restoreIfLost() {
+    if (!QSqlDatabase::contains(m_name))
+        return false;
+    {
+        const QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen()) {
+            QSqlQuery probe(db);
+            if (probe.exec(QStringLiteral("DO 1")) || !isLostLink(probe.lastError()))
+                return true;
+        }
+    }
+    return reopen();
+}
+
 bool Connection::isLostLink(const QSqlError& error) {
     // 2006 server has gone away, 2013 lost connection during query, 2055 lost
     // connection at reading; 4031 the server closed an idle link.

@@ -35,6 +35,10 @@ public:
     // timeout): the datasets keep their rows and any pending edit. True when the
     // server answers again.
     bool reopen();
+    // Makes sure the server answers on the link: a link it dropped (a restart), or
+    // one whose reopening failed earlier, is opened again in place. False when the
+    // server still cannot be reached, or when the link was never connected.
+    bool restoreIfLost();
     // Whether an error of a statement means the link to the server is gone.
     static bool isLostLink(const class QSqlError& error);
     bool isConnected() const;

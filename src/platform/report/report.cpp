@@ -242,15 +242,15 @@ QVector<PreparedPage> Report::prepare() {
     auto finishPage = [&] { emitBand(pageFooter, footerTop, int(pages.size()), nullptr, pages.last()); };
 
     startPage();
-    const int rows = dataSet->recordCount();
-    for (int i = 0; i < rows; ++i) {
+    // Every row in one go, without moving the list the window shows.
+    const QVector<Record> rows = dataSet->records();
+    for (const Record& row : rows) {
         // A band that would reach into the footer goes to the next page, unless
         // the page holds no detail yet (a band taller than the room left).
         if (y + detail.height() > footerTop + 1e-9 && y > topMargin + pageHeader.height() + 1e-9) {
             finishPage();
             startPage();
         }
-        const Record row = dataSet->recordAt(i);
         emitBand(detail, y, int(pages.size()), &row, pages.last());
         y += detail.height();
     }
