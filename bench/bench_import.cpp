@@ -106,6 +106,14 @@ double plainInsertSeconds(const QString& database, int first, int count) {
     }
     db.commit();
     const double seconds = clock.nsecsElapsed() / 1e9;
+    const QVariant stored = testdb::scalar(database, QStringLiteral("select count(*) from dettaglio d join testata t on "
+                                                                    "t.id_invio=d.id_invio where t.rag_soc like 'PIANO %'"));
+    if (stored.toInt() != count * kLinesPerDocument)
+        throw std::runtime_error(QStringLiteral("plain insert stored %1 lines of %2: %3 / %4")
+                                     .arg(stored.toInt())
+                                     .arg(count * kLinesPerDocument)
+                                     .arg(head.lastError().text(), line.lastError().text())
+                                     .toStdString());
     QSqlQuery(db).exec(QStringLiteral("delete d from dettaglio d join testata t on t.id_invio=d.id_invio "
                                       "where t.rag_soc like 'PIANO %'"));
     QSqlQuery(db).exec(QStringLiteral("delete from testata where rag_soc like 'PIANO %'"));
@@ -136,6 +144,7 @@ void importSideBySide(const QString& database, int count, QTextStream& out) {
                              .toLongLong();
     const int stored = testdb::scalar(database, QStringLiteral("select count(*) from testata")).toInt();
 
+    const double plainBefore = plainInsertSeconds(database, first, count);
     TDiz diz;
     diz.Dati.setDatabase(kAcc);
     diz.login(QStringLiteral("127.0.0.1"), database);
@@ -147,7 +156,9 @@ void importSideBySide(const QString& database, int count, QTextStream& out) {
     const ImportOutcome again = ImportAccountingInvoices(diz, QStringLiteral("A"), QStringLiteral("31/12/25"));
     const double nothingNewSeconds = clock.nsecsElapsed() / 1e9;
     removeImported(database, above);
-    const double plainSeconds = plainInsertSeconds(database, first, count);
+    // The plain insert once more after the import; the faster of its two runs is
+    // the one compared, so that a busy moment never flatters the import.
+    const double plainSeconds = std::min(plainBefore, plainInsertSeconds(database, first, count));
 
     const double importRate = outcome.imported / importSeconds;
     const double plainRate = count / plainSeconds;

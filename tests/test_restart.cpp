@@ -286,7 +286,13 @@ private Q_SLOTS:
 
     // A header being typed into when the server restarts: the save reopens the link,
     // says the change was not stored and keeps it; saving again stores it.
+    void aPendingEditSurvivesARestart_data() {
+        QTest::addColumn<bool>("pressAccedi");
+        QTest::newRow("saved again at once") << false;
+        QTest::newRow("\"Accedi\" pressed first") << true;
+    }
     void aPendingEditSurvivesARestart() {
+        QFETCH(bool, pressAccedi);
         server.exec(kInv, "insert into testata (rag_soc) values ('PRIMA')");
         login();
         Dataset& t = diz->Testata;
@@ -296,6 +302,12 @@ private Q_SLOTS:
         t.setValue("rag_soc", typed);
 
         QCOMPARE(restartServer(), QString());
+        if (pressAccedi) {
+            // The same server again: the link is reopened in place, the edit stays.
+            diz->login("127.0.0.1", kInv);
+            QVERIFY(t.isEditing());
+            QCOMPARE(t.text("rag_soc"), typed);
+        }
         QString message;
         try {
             t.post();

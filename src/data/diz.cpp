@@ -2,6 +2,10 @@
 
 #include "data/accountingfields.h"
 #include "data/protocol.h"
+#include "platform/core/errors.h"
+#include "platform/core/servererror.h"
+
+#include <QSqlError>
 
 namespace {
 void configure(Connection& connection, const QString& database) {
@@ -131,6 +135,24 @@ QList<Dataset*> TDiz::tablesInClosingOrder() {
 }
 
 void TDiz::login(const QString& server, const QString& database) {
+    // The same server and database again (a press after a server restart): the
+    // link is opened again in place, so that the rows shown and an edit in
+    // progress stay; the tables not being edited are read again.
+    bool anyOpen = false;
+    for (Dataset* table : tablesInOpeningOrder())
+        anyOpen = anyOpen || table->isActive();
+    if (anyOpen && xml_conn.server() == server && xml_conn.database() == database) {
+        if (!xml_conn.restoreIfLost())
+            throw DatabaseError(describeServerError(xml_conn.qtDatabase().lastError(), server, database,
+                                                    QStringLiteral("l'accesso")));
+        for (Dataset* table : tablesInOpeningOrder()) {
+            if (!table->isActive())
+                table->open();
+            else if (!table->isEditing())
+                table->refresh();
+        }
+        return;
+    }
     closeTables();
     xml_conn.setServer(server);
     xml_conn.setDatabase(database);

@@ -58,7 +58,9 @@ public:
     QList<Dataset*> tablesInClosingOrder();
 
     // Connects xml_conn to server and database and opens the ten tables in order.
-    // Throws on the first failure; tables opened before it stay open.
+    // Throws on the first failure; tables opened before it stay open. Given the
+    // server and database already open, it reopens a dropped link in place and
+    // reads the tables again, keeping an edit in progress.
     void login(const QString& server, const QString& database);
     void closeTables();
 

@@ -17,9 +17,9 @@ using fatturapa::Form;
 
 // The name another invoice's file already bears, if any: ids past the progressive's
 // range give the names of earlier invoices again.
-void requireFileNameFree(const QSqlDatabase& db, const QString& name, int id) {
-    QSqlQuery query = runStatement(
-        db, QStringLiteral("SELECT id_invio FROM testata WHERE nome_file = ? AND id_invio <> ? LIMIT 1"), {name, id});
+void requireFileNameFree(const StatementRunner& run, const QString& name, int id) {
+    QSqlQuery& query =
+        run(QStringLiteral("SELECT id_invio FROM testata WHERE nome_file = ? AND id_invio <> ? LIMIT 1"), {name, id});
     if (query.next())
         throw AppError(QStringLiteral("Il file %1 appartiene gia alla fattura %2: non viene sovrascritto.")
                            .arg(name, query.value(0).toString()));
@@ -130,7 +130,13 @@ void writeInvoice(TDiz& diz, Form form, const QString& registerCode, QVector<pre
         *findings = preflight::checkInvoice(form, data);
     const QStringList lines = fatturapa::buildDocument(form, data);
     const QString name = fatturapa::fileName(form, data.company, id, registerCode);
-    requireFileNameFree(diz.xml_conn.qtDatabase(), name, id);
+    QSqlQuery owner;
+    requireFileNameFree(
+        [&](const QString& sql, const QVariantList& binds) -> QSqlQuery& {
+            owner = runStatement(diz.xml_conn.qtDatabase(), sql, binds);
+            return owner;
+        },
+        name, id);
 
     const QString path = data.company.text(QStringLiteral("path")).trimmed() + name;
     const QVariant previous = header.value(QStringLiteral("nome_file"));

@@ -4,8 +4,10 @@
 #include "xml/preflight.h"
 
 #include <QString>
+#include <QVariantList>
+#include <functional>
 
-class QSqlDatabase;
+class QSqlQuery;
 class TDiz;
 
 // Write the current Testata row as a FatturaPA file into the company folder and
@@ -23,8 +25,11 @@ void WriteInvoiceXmlFPA12(TDiz& diz, const QString& registerCode,
 // FileError names the path and the reason.
 void writeDocumentFile(const QString& path, const QStringList& lines);
 
+// Runs one statement with its bound values and gives its answer, ready to be read.
+using StatementRunner = std::function<QSqlQuery&(const QString& sql, const QVariantList& binds)>;
+
 // Refuses a file name another invoice than `id` already bears.
-void requireFileNameFree(const QSqlDatabase& db, const QString& name, int id);
+void requireFileNameFree(const StatementRunner& run, const QString& name, int id);
 
 // The plain values of the current Testata row, as the writers read them.
 fatturapa::InvoiceData collectInvoice(TDiz& diz, const QString& registerCode);

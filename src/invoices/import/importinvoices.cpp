@@ -149,6 +149,7 @@ public:
                         binds);
     }
 
+    QSqlQuery& invoicingQuery(const QString& sql, const QVariantList& binds) { return m_invoicing.run(sql, binds); }
     QVector<Record> invoicingRows(Dataset& dataset, const QString& condition, const QVariantList& binds) {
         return dataset.rowsOf(m_invoicing.run(dataset.selectWhere(condition), binds));
     }
@@ -237,7 +238,9 @@ StoredDocument importDocument(TDiz& diz, DocumentStore& store, const QString& re
     if (summary.stopLine >= 0)
         throw ConversionError(summary.error);
     const QString name = fatturapa::fileName(fatturapa::Form::FPR12, data.company, int(id), registerCode);
-    requireFileNameFree(diz.xml_conn.qtDatabase(), name, int(id));
+    requireFileNameFree([&store](const QString& sql, const QVariantList& binds) -> QSqlQuery& {
+        return store.invoicingQuery(sql, binds);
+    }, name, int(id));
     FieldValues totals = summary.fields;
     totals.append({QStringLiteral("nome_file"), name});
     store.update(diz.Testata, QStringLiteral("id_invio"), id, diz.Testata.storedValues(totals, false));
