@@ -11,6 +11,9 @@
 #include "xml/invoicewriter.h"
 
 #include <QFile>
+#include <QHash>
+#include <QSet>
+#include <optional>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -157,18 +160,57 @@ public:
         return dataset.rowsOf(m_accounting.run(dataset.selectWhere(condition), binds));
     }
 
-    // Whether a header of exactly this number and type exists: the server narrows
-    // the candidates through its index, the exact, case-sensitive test is ours.
-    bool alreadyImported(const DocumentNumber& number) {
+    // Stores a new header unless one of exactly this number and type is there,
+    // tested in the same statement so that another workstation's import between
+    // the look-ahead and now is seen. The new key, or nothing when it was there.
+    std::optional<qint64> insertUnlessPresent(Dataset& dataset, const FieldValues& row, const DocumentNumber& number) {
+        QStringList columns, marks;
+        QVariantList binds;
+        for (const auto& [column, value] : row) {
+            columns << quotedName(column);
+            marks << QStringLiteral("?");
+            binds << value;
+        }
+        binds << number.number << number.type << number.number << number.type;
         QSqlQuery& query = m_invoicing.run(
-            QStringLiteral("SELECT num_doc, tipo_doc FROM testata WHERE num_doc = ? AND tipo_doc = ?"),
-            {number.number, number.type});
-        bool found = false;
-        while (query.next())
-            found = found ||
-                    (query.value(0).toString() == number.number && query.value(1).toString() == number.type);
-        return found;
+            QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE "
+                           "num_doc = ? AND tipo_doc = ? AND CAST(num_doc AS BINARY) = CAST(? AS BINARY) AND "
+                           "CAST(tipo_doc AS BINARY) = CAST(? AS BINARY))")
+                .arg(quotedName(dataset.tableName()), columns.join(QStringLiteral(", ")),
+                     marks.join(QStringLiteral(", "))),
+            binds);
+        if (query.numRowsAffected() < 1)
+            return std::nullopt;
+        return query.lastInsertId().toLongLong();
     }
+
+    // The numbers and types among these that a stored header bears exactly ("15I\nTD01"):
+    // the server narrows the candidates through its index, the exact,
+    // case-sensitive test is ours.
+    QSet<QString> storedNumbers(const QVector<DocumentNumber>& numbers) {
+        QSet<QString> wanted;
+        QStringList marks;
+        QVariantList binds;
+        for (const DocumentNumber& number : numbers) {
+            wanted.insert(numberKey(number));
+            marks << QStringLiteral("?");
+            binds << number.number;
+        }
+        QSet<QString> stored;
+        if (binds.isEmpty())
+            return stored;
+        QSqlQuery& query = m_invoicing.run(
+            QStringLiteral("SELECT num_doc, tipo_doc FROM testata WHERE num_doc IN (%1)").arg(marks.join(QLatin1Char(','))),
+            binds);
+        while (query.next()) {
+            const QString key = query.value(0).toString() + QLatin1Char('\n') + query.value(1).toString();
+            if (wanted.contains(key))
+                stored.insert(key);
+        }
+        return stored;
+    }
+
+    static QString numberKey(const DocumentNumber& number) { return number.number + QLatin1Char('\n') + number.type; }
 
 private:
     static bool sameColumns(const FieldValues& a, const FieldValues& b) {
@@ -186,18 +228,18 @@ private:
 
 // The e-invoice lines of a source document: its own lines, or for a deferred
 // invoice each billed delivery note's reference line followed by that note's lines.
-QVector<FieldValues> documentLines(TDiz& diz, DocumentStore& store, const Record& source, const QVariant& idInvio,
+QVector<FieldValues> documentLines(TDiz& diz, DocumentStore& store, const Record& source,
+                                   const QVector<Record>& sourceLines, const QVariant& idInvio,
                                    const TargetBucket& firstBucket) {
     const QVariant nature = natureOf(source);
-    const QString byDocument = QStringLiteral("prot_testa = ?");
     QVector<FieldValues> rows;
     int prog = 1;
-    auto addSourceLines = [&](const QVariant& protocol) {
-        for (const Record& line : store.accountingRows(diz.Dett_Fatt, byDocument, {protocol}))
+    auto addLines = [&](const QVector<Record>& lines) {
+        for (const Record& line : lines)
             rows.append(diz.Detta.storedValues(sourceLineWrites(idInvio, prog++, line, nature), true));
     };
     if (source.text(QStringLiteral("reg_doc")) != QLatin1String("FD")) {
-        addSourceLines(source.value(QStringLiteral("protocollo")));
+        addLines(sourceLines);
         return rows;
     }
     Dataset& notes = diz.BolleT;
@@ -208,35 +250,56 @@ QVector<FieldValues> documentLines(TDiz& diz, DocumentStore& store, const Record
     notes.open();
     for (const Record& note : notes.records()) {
         rows.append(diz.Detta.storedValues(referenceLineWrites(idInvio, prog++, note, firstBucket), true));
-        addSourceLines(note.value(QStringLiteral("protocollo")));
+        addLines(store.accountingRows(diz.Dett_Fatt, QStringLiteral("prot_testa = ?"),
+                                      {note.value(QStringLiteral("protocollo"))}));
     }
     return rows;
 }
 
 struct StoredDocument {
-    QString file;     // the file written, with its folder
-    QString findings; // what the exchange system would refuse in it, empty when nothing
+    bool present = false; // a header of the same number and type was found instead
+    QString file;         // the file written, with its folder
+    QString findings;     // what the exchange system would refuse in it, empty when nothing
 };
+
+// A row of the values given, for rules that read them before they are stored.
+Record rowOf(const FieldValues& values) {
+    Record row;
+    for (const auto& [field, value] : values)
+        row.setValue(field, value);
+    return row;
+}
 
 // One source document: header, lines, summary and file, stored with a handful of
 // statements inside the caller's transaction. Every value is converted before its
-// row is stored; the file is written last, complete or not at all.
+// row is stored; the summary is rebuilt from the values being stored; the file is
+// built from the rows as stored and written last, complete or not at all.
 StoredDocument importDocument(TDiz& diz, DocumentStore& store, const QString& registerCode, const Record& source,
-                              const DocumentNumber& number) {
+                              const QVector<Record>& sourceLines, const DocumentNumber& number) {
+    StoredDocument stored;
     const TargetBuckets buckets = targetBuckets(source);
     const FieldValues header = diz.Testata.storedValues(headerWrites(source, number, buckets), true);
-    const qint64 id = store.insert(diz.Testata, header);
-    store.insertAll(diz.Detta, documentLines(diz, store, source, id, buckets[0]));
+    const std::optional<qint64> key = store.insertUnlessPresent(diz.Testata, header, number);
+    if (!key) {
+        stored.present = true;
+        return stored;
+    }
+    const qint64 id = *key;
+    const QVector<FieldValues> lines = documentLines(diz, store, source, sourceLines, id, buckets[0]);
 
-    const QString byInvoice = QStringLiteral("id_invio = ?");
+    Record headerRow = rowOf(header);
+    headerRow.setValue(QStringLiteral("id_invio"), id);
+    QVector<Record> lineRows;
+    for (const FieldValues& line : lines)
+        lineRows.append(rowOf(line));
+    const SummaryWrites summary = summaryWrites(headerRow, lineRows);
+    if (summary.stopLine >= 0)
+        throw ConversionError(summary.error);
+    store.insertAll(diz.Detta, lines);
+
     fatturapa::InvoiceData data;
     data.company = diz.AziendaT.currentRecord();
     data.registerCode = registerCode;
-    data.lines = store.invoicingRows(diz.Detta, byInvoice, {id});
-    // A header just stored has no reference rows of its own.
-    const SummaryWrites summary = summaryWrites(store.invoicingRows(diz.Testata, byInvoice, {id}).value(0), data.lines);
-    if (summary.stopLine >= 0)
-        throw ConversionError(summary.error);
     const QString name = fatturapa::fileName(fatturapa::Form::FPR12, data.company, int(id), registerCode);
     requireFileNameFree([&store](const QString& sql, const QVariantList& binds) -> QSqlQuery& {
         return store.invoicingQuery(sql, binds);
@@ -244,16 +307,59 @@ StoredDocument importDocument(TDiz& diz, DocumentStore& store, const QString& re
     FieldValues totals = summary.fields;
     totals.append({QStringLiteral("nome_file"), name});
     store.update(diz.Testata, QStringLiteral("id_invio"), id, diz.Testata.storedValues(totals, false));
+    const QString byInvoice = QStringLiteral("id_invio = ?");
     data.header = store.invoicingRows(diz.Testata, byInvoice, {id}).value(0);
+    data.lines = store.invoicingRows(diz.Detta, byInvoice, {id});
+    // A header just stored has no reference rows of its own.
 
     const QVector<preflight::Finding> findings = preflight::checkInvoice(fatturapa::Form::FPR12, data);
     const QStringList text = fatturapa::buildDocument(fatturapa::Form::FPR12, data);
-    StoredDocument stored;
     stored.file = data.company.text(QStringLiteral("path")).trimmed() + name;
     writeDocumentFile(stored.file, text);
     if (!findings.isEmpty())
         stored.findings = QStringLiteral("Fattura n. %1:\n%2").arg(number.number, preflight::describe(findings));
     return stored;
+}
+
+// The e-invoice number of a source document, when it has one.
+std::optional<DocumentNumber> numberOf(const Record& source, const QString& registerCode) {
+    // The server's comparison of the register ignores case; ours does not.
+    return documentNumber(source.text(QStringLiteral("reg_doc")),
+                          QString::number(sourceInteger(source.value(QStringLiteral("num_doc")))), registerCode);
+}
+
+// What the run learns ahead, with a statement or two for many documents: the
+// numbers already stored, and the lines of each document.
+struct Lookahead {
+    int end = 0;                          // the first document not covered
+    QSet<QString> stored;                 // DocumentStore::numberKey of numbers stored
+    QHash<qint64, QVector<Record>> lines; // source lines by document protocol
+};
+
+Lookahead lookAhead(TDiz& diz, DocumentStore& store, const QVector<Record>& sources, int from,
+                    const QString& registerCode) {
+    constexpr int kDocuments = 200;
+    Lookahead ahead;
+    ahead.end = qMin(int(sources.size()), from + kDocuments);
+    QVector<DocumentNumber> numbers;
+    QStringList marks;
+    QVariantList protocols;
+    for (int i = from; i < ahead.end; ++i) {
+        // A value that cannot be read is named when its document comes.
+        try {
+            if (const std::optional<DocumentNumber> number = numberOf(sources.at(i), registerCode))
+                numbers.append(*number);
+            protocols << sourceInteger(sources.at(i).value(QStringLiteral("protocollo")));
+            marks << QStringLiteral("?");
+        } catch (const ConversionError&) {
+        }
+    }
+    ahead.stored = store.storedNumbers(numbers);
+    if (!protocols.isEmpty())
+        for (const Record& line : store.accountingRows(
+                 diz.Dett_Fatt, QStringLiteral("prot_testa IN (%1)").arg(marks.join(QLatin1Char(','))), protocols))
+            ahead.lines[line.value(QStringLiteral("prot_testa")).toLongLong()].append(line);
+    return ahead;
 }
 
 QString serverUnreachable(const TDiz& diz) {
@@ -295,6 +401,7 @@ ImportOutcome ImportAccountingInvoices(TDiz& diz, const QString& registerCode, c
     const QVector<Record> sources = documents.records();
 
     DocumentStore store(diz);
+    Lookahead ahead;
     const int total = sources.size();
     QSqlDatabase db = diz.xml_conn.qtDatabase();
     for (int done = 0; done < total; ++done) {
@@ -306,12 +413,11 @@ ImportOutcome ImportAccountingInvoices(TDiz& diz, const QString& registerCode, c
         const QDate cutOff = cutOffDate(cutOffText);
         QString written;
         try {
+            if (done >= ahead.end)
+                ahead = lookAhead(diz, store, sources, done, registerCode);
             if (sourceDate(source.value(QStringLiteral("data"))) > cutOff)
                 continue;
-            // The server's comparison of the register ignores case; ours does not.
-            const std::optional<DocumentNumber> number = documentNumber(
-                source.text(QStringLiteral("reg_doc")),
-                QString::number(sourceInteger(source.value(QStringLiteral("num_doc")))), registerCode);
+            const std::optional<DocumentNumber> number = numberOf(source, registerCode);
             if (!number)
                 continue;
             // Stored cut, such a number would never be recognised again and the
@@ -320,7 +426,8 @@ ImportOutcome ImportAccountingInvoices(TDiz& diz, const QString& registerCode, c
                 outcome.tooLong << number->number;
                 continue;
             }
-            if (store.alreadyImported(*number)) {
+            const QString key = DocumentStore::numberKey(*number);
+            if (ahead.stored.contains(key)) {
                 ++outcome.alreadyPresent;
                 continue;
             }
@@ -328,12 +435,20 @@ ImportOutcome ImportAccountingInvoices(TDiz& diz, const QString& registerCode, c
                 throw DatabaseError(describeServerError(db.lastError(), diz.xml_conn.server(),
                                                         diz.xml_conn.database(),
                                                         QStringLiteral("l'importazione delle fatture")));
-            StoredDocument stored = importDocument(diz, store, registerCode, source, *number);
+            const StoredDocument stored = importDocument(
+                diz, store, registerCode, source,
+                ahead.lines.value(sourceInteger(source.value(QStringLiteral("protocollo")))), *number);
             written = stored.file;
+            if (stored.present) {
+                db.rollback();
+                ++outcome.alreadyPresent;
+                continue;
+            }
             if (!db.commit())
                 throw DatabaseError(describeServerError(db.lastError(), diz.xml_conn.server(),
                                                         diz.xml_conn.database(),
                                                         QStringLiteral("l'importazione delle fatture")));
+            ahead.stored.insert(key);
             ++outcome.imported;
             if (!stored.findings.isEmpty())
                 outcome.refused << stored.findings;
