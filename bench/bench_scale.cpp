@@ -4,6 +4,8 @@
 //
 //   build/bench/bench_scale            fills "b_scale" when it is not filled yet
 //   build/bench/bench_scale --refill   fills it anew
+//   build/bench/bench_scale --million  the same over 1,000,000 headers of one line
+//                                      each ("b_scale_1m", filled once: a few minutes)
 #include "data/diz.h"
 #include "invoices/gui/elenco_fatt.h"
 #include "platform/gui/dbgrid.h"
@@ -19,7 +21,7 @@
 
 namespace {
 
-const QString kDb = QStringLiteral("b_scale");
+const QString kScaleDb = QStringLiteral("b_scale");
 
 // Peak resident memory in kB since the last reset.
 long peakKb() {
@@ -59,10 +61,12 @@ void drain() {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const bool refill = app.arguments().contains(QStringLiteral("--refill"));
+    const bool million = app.arguments().contains(QStringLiteral("--million"));
+    const QString kDb = million ? QStringLiteral("b_scale_1m") : kScaleDb;
     QTextStream out(stdout);
 
     QElapsedTimer clock;
-    scalefill::ensure(kDb, refill, out);
+    scalefill::ensure(kDb, refill, out, million ? scalefill::Size{1000000, 1} : scalefill::Size{});
 
     drain();
     resetPeak();

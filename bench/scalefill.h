@@ -1,7 +1,7 @@
 #pragma once
 
 // Years of invoices for the benchmarks: 100,000 headers and 1,000,000 lines in an
-// invoicing database, filled once and kept between runs.
+// invoicing database (or another size given), filled once and kept between runs.
 #include "support/testdb.h"
 
 #include <QElapsedTimer>
@@ -17,17 +17,23 @@ constexpr int kHeaders = 100000;
 constexpr int kLinesPerHeader = 10;
 constexpr int kRowsPerInsert = 2000;
 
-inline bool filled(const QString& db) {
+struct Size {
+    int headers = kHeaders;
+    int linesPerHeader = kLinesPerHeader;
+};
+
+inline bool filled(const QString& db, Size size) {
     try {
-        return testdb::scalar(db, QStringLiteral("select count(*) from dettaglio")).toInt() >=
-               kHeaders * kLinesPerHeader;
+        return testdb::scalar(db, QStringLiteral("select count(*) from testata")).toInt() >= size.headers &&
+               testdb::scalar(db, QStringLiteral("select count(*) from dettaglio")).toInt() >=
+                   size.headers * size.linesPerHeader;
     } catch (...) {
         return false;
     }
 }
 
 // Multi-row inserts in one transaction per table: round trips are what costs.
-inline void fill(const QString& name) {
+inline void fill(const QString& name, Size size) {
     testdb::createInvoicingDatabase(name);
     testdb::exec(name, QStringLiteral("insert into azienda (rag_soc, p_iva, path) values ('BENCH SRL', "
                                       "'01234567890', '/tmp/')"));
@@ -53,7 +59,7 @@ inline void fill(const QString& name) {
     insertAll(QStringLiteral("insert into testata (id_invio, rag_soc, indirizzo, cap, comune, prov, nazione, "
                              "p_iva, cod_fis, tipo_doc, data_doc, num_doc, tipo_pag, mod_pag, tot_doc, "
                              "imponibile, imposta, aliquota, esig_iva, inviata) values "),
-              kHeaders, [](int i) {
+              size.headers, [](int i) {
                   return QStringLiteral("(%1,'CLIENTE NUMERO %1 S.R.L.','Via dei Mille %2','20100','Milano',"
                                         "'MI','IT','%3','%3','TD01','%4/%5/25','%1','TP02','MP05','1220,00',"
                                         "'1000,00','220,00','22','I',%6)")
@@ -66,22 +72,22 @@ inline void fill(const QString& name) {
               });
     insertAll(QStringLiteral("insert into dettaglio (id_invio, prog, descrizione, um, quantita, prezzo_unit, "
                              "prezzo_tot, aliquota) values "),
-              kHeaders * kLinesPerHeader, [](int i) {
+              size.headers * size.linesPerHeader, [size](int i) {
                   return QStringLiteral("(%1,%2,'ARTICOLO DI PROVA %3','PZ','1,00','100,000','100,000','22')")
-                      .arg(i / kLinesPerHeader + 1)
-                      .arg(i % kLinesPerHeader + 1)
+                      .arg(i / size.linesPerHeader + 1)
+                      .arg(i % size.linesPerHeader + 1)
                       .arg(i % 5000);
               });
 }
 
 // Fills the database when it does not hold the rows yet, and brings its schema up
 // to date (the change counter, the indexes) when it does.
-inline void ensure(const QString& db, bool refill, QTextStream& out) {
-    if (refill || !filled(db)) {
+inline void ensure(const QString& db, bool refill, QTextStream& out, Size size = {}) {
+    if (refill || !filled(db, size)) {
         QElapsedTimer clock;
         clock.start();
-        fill(db);
-        out << "fill: " << kHeaders << " headers, " << kHeaders * kLinesPerHeader << " lines in "
+        fill(db, size);
+        out << "fill: " << size.headers << " headers, " << size.headers * size.linesPerHeader << " lines in "
             << clock.elapsed() / 1000.0 << " s\n";
     } else {
         testdb::applyInvoicingSchema(db);

@@ -6,6 +6,7 @@
 #include "invoices/import/importinvoices.h"
 #include "invoices/import/importmapping.h"
 #include "platform/core/record.h"
+#include "support/fixtures.h"
 #include "support/recordingdialogs.h"
 #include "support/schema.h"
 #include "support/testdb.h"
@@ -97,51 +98,12 @@ class TestImport : public QObject {
 
     // A sales document of 2025 with one VAT bucket at 22 %; changes override.
     int addDocument(const QVariantMap& changes) {
-        const QVariantMap defaults{{"anno", 2025},
-                                   {"reg_doc", "FV"},
-                                   {"num_doc", 1},
-                                   {"data", "2025-03-10"},
-                                   {"rag_soc", "Rossi S.r.l."},
-                                   {"indirizzo", "Via Verdi 3"},
-                                   {"cap", "20100"},
-                                   {"citta", "Milano"},
-                                   {"prov", "MI"},
-                                   {"partiva", "09876543210"},
-                                   {"cod_fis", "09876543210"},
-                                   {"cod_destinatario", "ABC1234"},
-                                   {"dest_soc", "Rossi magazzino"},
-                                   {"dest_indirizzo", "Via Bianchi 9"},
-                                   {"dest_cap", "20100"},
-                                   {"dest_citta", "Milano"},
-                                   {"imponibile1", 20},
-                                   {"iva1", 4.4},
-                                   {"aliquota1", 22},
-                                   {"spese_tr", 0},
-                                   {"spese_inc", 0},
-                                   {"aliq_spese", 22},
-                                   {"bolli", 0},
-                                   {"abbuono", 0}};
-        QVariantMap values = defaults;
-        for (int i = 1; i <= 5; ++i)
-            for (const char* name : {"imponibile", "iva", "val_sconto", "aliquota"})
-                values.insert(name + QString::number(i), 0);
-        insert(kAcc, "testata", merged(merged(values, defaults), changes));
+        insert(kAcc, "testata", merged(fixtures::accountingDocument(1, 20, 4.4), changes));
         return testdb::scalar(kAcc, "select max(protocollo) from testata").toInt();
     }
     // A line of 2 pieces at 10 and 22 %; changes override.
     void addLine(int document, const QVariantMap& changes = {}) {
-        const QVariantMap defaults{{"prot_testa", document},
-                                   {"descrizione", "Articolo"},
-                                   {"cod_art", "A1"},
-                                   {"colli", 1},
-                                   {"quantita", 2},
-                                   {"pr_lordo", 10},
-                                   {"sc_1", 0},
-                                   {"sc_2", 0},
-                                   {"sc_3", 0},
-                                   {"um", "PZ"},
-                                   {"aliquota", 22}};
-        insert(kAcc, "dettag", merged(defaults, changes));
+        insert(kAcc, "dettag", merged(fixtures::accountingLine(document), changes));
     }
 
     void runImport(const QString& cutOff = "31/12/25", const QString& registerCode = "A",

@@ -3,6 +3,7 @@
 #include "data/diz.h"
 #include "invoices/import/importinvoices.h"
 #include "platform/core/errors.h"
+#include "support/fixtures.h"
 #include "support/privateserver.h"
 
 #include <QDeadlineTimer>
@@ -84,44 +85,13 @@ class TestRestart : public QObject {
 
     // A sales document of 2025 with four lines of 2 pieces at 10, VAT 22 %.
     void addDocument(int number) {
-        QVariantMap values{{"anno", 2025},
-                           {"reg_doc", "FV"},
-                           {"num_doc", number},
-                           {"data", "2025-03-10"},
-                           {"rag_soc", "Rossi S.r.l."},
-                           {"indirizzo", "Via Verdi 3"},
-                           {"cap", "20100"},
-                           {"citta", "Milano"},
-                           {"prov", "MI"},
-                           {"partiva", "09876543210"},
-                           {"cod_fis", "09876543210"},
-                           {"cod_destinatario", "ABC1234"},
-                           {"spese_tr", 0},
-                           {"spese_inc", 0},
-                           {"aliq_spese", 22},
-                           {"bolli", 0},
-                           {"abbuono", 0}};
-        for (int i = 1; i <= 5; ++i)
-            for (const char* name : {"imponibile", "iva", "val_sconto", "aliquota"})
-                values.insert(name + QString::number(i), 0);
-        values.insert("imponibile1", 80);
-        values.insert("iva1", 17.6);
-        values.insert("aliquota1", 22);
-        insert(kAcc, "testata", values);
+        insert(kAcc, "testata", fixtures::accountingDocument(number, 80, 17.6));
         const int document = server.scalar(kAcc, "select max(protocollo) from testata").toInt();
-        for (int line = 1; line <= 4; ++line)
-            insert(kAcc, "dettag",
-                   {{"prot_testa", document},
-                    {"descrizione", QString("Articolo %1").arg(line)},
-                    {"cod_art", "A1"},
-                    {"colli", 1},
-                    {"quantita", 2},
-                    {"pr_lordo", 10},
-                    {"sc_1", 0},
-                    {"sc_2", 0},
-                    {"sc_3", 0},
-                    {"um", "PZ"},
-                    {"aliquota", 22}});
+        for (int line = 1; line <= 4; ++line) {
+            QVariantMap values = fixtures::accountingLine(document);
+            values.insert("descrizione", QString("Articolo %1").arg(line));
+            insert(kAcc, "dettag", values);
+        }
     }
     void insert(const QString& database, const QString& table, const QVariantMap& values) {
         QStringList marks;

@@ -31,3 +31,43 @@ void fixtures::storeSendableInvoice(const QString& database, int id, const QVari
                  "'100,000', '100,000', '22', '')",
                  {id});
 }
+
+QVariantMap fixtures::accountingDocument(int number, double taxable, double vat) {
+    QVariantMap values;
+    for (int i = 1; i <= 5; ++i)
+        for (const char* name : {"imponibile", "iva", "val_sconto", "aliquota"})
+            values.insert(name + QString::number(i), 0);
+    const QVariantMap document{{"anno", 2025},
+                               {"reg_doc", "FV"},
+                               {"num_doc", number},
+                               {"data", "2025-03-10"},
+                               {"rag_soc", "Rossi S.r.l."},
+                               {"indirizzo", "Via Verdi 3"},
+                               {"cap", "20100"},
+                               {"citta", "Milano"},
+                               {"prov", "MI"},
+                               {"partiva", "09876543210"},
+                               {"cod_fis", "09876543210"},
+                               {"cod_destinatario", "ABC1234"},
+                               {"dest_soc", "Rossi magazzino"},
+                               {"dest_indirizzo", "Via Bianchi 9"},
+                               {"dest_cap", "20100"},
+                               {"dest_citta", "Milano"},
+                               {"imponibile1", taxable},
+                               {"iva1", vat},
+                               {"aliquota1", 22},
+                               {"spese_tr", 0},
+                               {"spese_inc", 0},
+                               {"aliq_spese", 22},
+                               {"bolli", 0},
+                               {"abbuono", 0}};
+    for (auto it = document.begin(); it != document.end(); ++it)
+        values.insert(it.key(), it.value());
+    return values;
+}
+
+QVariantMap fixtures::accountingLine(int protocol) {
+    return {{"prot_testa", protocol}, {"descrizione", "Articolo"}, {"cod_art", "A1"}, {"colli", 1},
+            {"quantita", 2},          {"pr_lordo", 10},            {"sc_1", 0},       {"sc_2", 0},
+            {"sc_3", 0},              {"um", "PZ"},                {"aliquota", 22}};
+}

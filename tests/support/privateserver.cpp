@@ -186,13 +186,7 @@ void PrivateServer::closeConnections() {
 
 namespace {
 QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& binds) {
-    QSqlQuery query(db);
-    query.prepare(sql);
-    for (const QVariant& v : binds)
-        query.addBindValue(v);
-    if (!query.exec())
-        throw std::runtime_error((sql + ": " + query.lastError().text()).toStdString());
-    return query;
+    return testdb::runOn(db, sql, binds);
 }
 } // namespace
 

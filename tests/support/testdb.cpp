@@ -26,12 +26,7 @@ QSqlDatabase open(const QString& connectionName, const QString& database) {
 }
 
 void run(QSqlDatabase db, const QString& sql, const QVariantList& binds, QSqlQuery* out = nullptr) {
-    QSqlQuery query(db);
-    query.prepare(sql);
-    for (const QVariant& v : binds)
-        query.addBindValue(v);
-    if (!query.exec())
-        throw std::runtime_error((sql + ": " + query.lastError().text()).toStdString());
+    QSqlQuery query = testdb::runOn(db, sql, binds);
     if (out)
         *out = std::move(query);
 }
@@ -52,6 +47,16 @@ void createFrom(const QString& name, const QString& schemaFile) {
     applyFile(name, schemaFile);
 }
 } // namespace
+
+QSqlQuery testdb::runOn(const QSqlDatabase& db, const QString& sql, const QVariantList& binds) {
+    QSqlQuery query(db);
+    query.prepare(sql);
+    for (const QVariant& v : binds)
+        query.addBindValue(v);
+    if (!query.exec())
+        throw std::runtime_error((sql + ": " + query.lastError().text()).toStdString());
+    return query;
+}
 
 void testdb::applyInvoicingSchema(const QString& name) {
     applyFile(name, "xml_quova.sql");

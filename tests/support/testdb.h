@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -25,6 +26,9 @@ QStringList schemaStatements(const QString& schemaFile);
 
 // A connection of the test's own to that database (named "test:<name>").
 QSqlDatabase connection(const QString& database);
+// Runs one statement on a connection; throws std::runtime_error with the
+// statement and the server's message.
+QSqlQuery runOn(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});
 // Runs one statement; throws std::runtime_error with the server's message.
 void exec(const QString& database, const QString& sql, const QVariantList& binds = {});
 QVariant scalar(const QString& database, const QString& sql, const QVariantList& binds = {});

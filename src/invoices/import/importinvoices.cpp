@@ -404,6 +404,10 @@ ImportOutcome ImportAccountingInvoices(TDiz& diz, const QString& registerCode, c
     Lookahead ahead;
     const int total = sources.size();
     QSqlDatabase db = diz.xml_conn.qtDatabase();
+    const auto serverFailure = [&] {
+        return DatabaseError(describeServerError(db.lastError(), diz.xml_conn.server(), diz.xml_conn.database(),
+                                                 QStringLiteral("l'importazione delle fatture")));
+    };
     for (int done = 0; done < total; ++done) {
         if (progress && !progress->advance(done, total)) {
             outcome.cancelled = true;
@@ -432,9 +436,7 @@ ImportOutcome ImportAccountingInvoices(TDiz& diz, const QString& registerCode, c
                 continue;
             }
             if (!db.transaction())
-                throw DatabaseError(describeServerError(db.lastError(), diz.xml_conn.server(),
-                                                        diz.xml_conn.database(),
-                                                        QStringLiteral("l'importazione delle fatture")));
+                throw serverFailure();
             const StoredDocument stored = importDocument(
                 diz, store, registerCode, source,
                 ahead.lines.value(sourceInteger(source.value(QStringLiteral("protocollo")))), *number);
@@ -445,9 +447,7 @@ ImportOutcome ImportAccountingInvoices(TDiz& diz, const QString& registerCode, c
                 continue;
             }
             if (!db.commit())
-                throw DatabaseError(describeServerError(db.lastError(), diz.xml_conn.server(),
-                                                        diz.xml_conn.database(),
-                                                        QStringLiteral("l'importazione delle fatture")));
+                throw serverFailure();
             ahead.stored.insert(key);
             ++outcome.imported;
             if (!stored.findings.isEmpty())
