@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     out << "rows: " << diz.Testata.recordCount() << " headers; lines of the current header: "
         << diz.Detta.recordCount() << "\n";
     out << "log-in to first list shown: " << loginMs << " ms\n";
-    out << "automatic re-read, nothing changed: " << quietTickMs << " ms (full re-read of the keys: "
+    out << "automatic re-read, nothing changed: " << quietTickMs << " ms (the same asked by the user: "
         << quietRefreshMs << " ms)\n";
     out << "automatic re-read after another client's insert: " << changedTickMs << " ms\n";
     out << "move to the last row: " << lastMs << " ms\n";

@@ -178,11 +178,8 @@ private Q_SLOTS:
             testdb::scalar(kDb, "select num_doc from testata where id_invio=?", {id}).toString(),
             QStringLiteral("77"));
         QVERIFY(diz->Detta.eof());
-        // The reference lists are read without being moved.
-        QCOMPARE(diz->ContrattoT.currentIndex(), 0);
-        QVERIFY(!diz->ContrattoT.eof());
-        QCOMPARE(diz->ContrattoD.currentIndex(), 0);
-        QVERIFY(!diz->ContrattoD.eof());
+        QVERIFY(diz->ContrattoT.eof());
+        QVERIFY(diz->ContrattoD.eof());
         QCOMPARE(contents(folderPath()).keys(), QStringList{name});
 
         const QByteArray bytes = read(folderPath() + name);

@@ -67,7 +67,7 @@ fatturapa::InvoiceData collectInvoice(TDiz& diz, const QString& registerCode) {
         diz.Detta.last();
         diz.Detta.next();
     }
-    // Each group with every reference row of its kind, read without moving the
+    // Each group with every reference row of its kind, read without walking the
     // lists: the detail list already holds the rows of the current group (with an
     // edit in progress), the others are read by their link.
     const QVector<Record> groups = diz.ContrattoT.records();
@@ -84,6 +84,13 @@ fatturapa::InvoiceData collectInvoice(TDiz& diz, const QString& registerCode) {
             group.rows = diz.ContrattoD.rowsOf(rows);
         }
         data.references.append(group);
+    }
+    // The lists are left past their last rows, as a walk leaves them, told once.
+    for (Dataset* list : {&diz.ContrattoT, &diz.ContrattoD}) {
+        if (!list->isEmpty()) {
+            list->last();
+            list->next();
+        }
     }
     return data;
 }
