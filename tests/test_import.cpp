@@ -244,26 +244,50 @@ private Q_SLOTS:
     }
 
     // Only a header of the same number and type, exactly, marks a document as imported.
+    // The header is there before the run, or another workstation stores it while
+    // the run is on its first document (after the run has looked ahead).
     void duplicateTestIsExact_data() {
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("meanwhile");
         QTest::addColumn<bool>("imported");
-        QTest::newRow("same number and type") << "15I" << "TD01" << false;
-        QTest::newRow("another type") << "15I" << "TD04" << true;
-        QTest::newRow("letter case differs") << "15i" << "TD01" << true;
-        QTest::newRow("trailing blank") << "15I " << "TD01" << true;
-        QTest::newRow("longer number containing it") << "115I" << "TD01" << true;
+        for (const bool meanwhile : {false, true}) {
+            const char* when = meanwhile ? ", stored meanwhile" : "";
+            QTest::addRow("same number and type%s", when) << "15I" << "TD01" << meanwhile << false;
+            QTest::addRow("another type%s", when) << "15I" << "TD04" << meanwhile << true;
+            QTest::addRow("letter case differs%s", when) << "15i" << "TD01" << meanwhile << true;
+            QTest::addRow("trailing blank%s", when) << "15I " << "TD01" << meanwhile << true;
+            QTest::addRow("longer number containing it%s", when) << "115I" << "TD01" << meanwhile << true;
+        }
     }
     void duplicateTestIsExact() {
         QFETCH(QString, number);
         QFETCH(QString, type);
+        QFETCH(bool, meanwhile);
         QFETCH(bool, imported);
-        testdb::exec(kDb, "insert into testata (num_doc, tipo_doc) values (?, ?)", {number, type});
-        diz->Testata.refresh();
+        const auto storeHeader = [&] {
+            testdb::exec(kDb, "insert into testata (num_doc, tipo_doc) values (?, ?)", {number, type});
+        };
+        addLine(addDocument({{"num_doc", 14}}));
         addLine(addDocument({{"num_doc", 15}}));
-        runImport();
-        QCOMPARE(boxes.errors, QStringList());
-        QCOMPARE(count("testata"), imported ? 2 : 1);
+        if (!meanwhile)
+            storeHeader();
+        struct Meanwhile : ImportProgress {
+            std::function<void()> store;
+            bool advance(int done, int) override {
+                if (done == 1 && store)
+                    store();
+                return true;
+            }
+        } progress;
+        if (meanwhile)
+            progress.store = storeHeader;
+        diz->Testata.refresh();
+        const ImportOutcome outcome = ImportAccountingInvoices(*diz, "A", "31/12/25", &progress);
+        QCOMPARE(outcome.failed, QStringList());
+        QCOMPARE(outcome.imported, imported ? 2 : 1);
+        QCOMPARE(outcome.alreadyPresent, imported ? 0 : 1);
+        QCOMPARE(count("testata"), imported ? 3 : 2);
     }
 
     void cutOffTakesDocumentsUpToItsDay() {
