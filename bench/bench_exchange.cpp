@@ -161,7 +161,9 @@ int main(int argc, char** argv) {
         clock.start();
         http::get(base + QStringLiteral("/"));
         during << clock.nsecsElapsed() / 1e6;
-        load.waitForFinished();
+        // The service answers on this thread: it must keep running while the load ends.
+        while (!load.isFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     const Figures f = figures(during);
     std::printf("%-34s %3d runs: median %6.1f ms, min %6.1f ms, max %6.1f ms (while a 5,000-line load runs)\n",

@@ -12,25 +12,27 @@
 
 #include <QFile>
 #include <QHash>
-#include <QSet>
-#include <optional>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <optional>
 
 using namespace accountingimport;
 
 namespace {
+
+QString quotedName(const QString& identifier) {
+    return QLatin1Char('`') + QString(identifier).replace(QLatin1Char('`'), QLatin1String("``")) +
+           QLatin1Char('`');
+}
 
 // The accounting database as the statements name it: its name as it stands when
 // it is a plain identifier ("quova24"), quoted otherwise.
 QString qualifier(const Connection& connection) {
     const QString name = connection.database();
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]+$"));
-    if (plain.match(name).hasMatch())
-        return name;
-    return QLatin1Char('`') + QString(name).replace(QLatin1Char('`'), QLatin1String("``")) +
-           QLatin1Char('`');
+    return plain.match(name).hasMatch() ? name : quotedName(name);
 }
 
 using FieldValues = Dataset::FieldValues;
@@ -81,9 +83,23 @@ private:
     QHash<QString, QSqlQuery> m_prepared;
 };
 
-QString quotedName(const QString& identifier) {
-    return QLatin1Char('`') + QString(identifier).replace(QLatin1Char('`'), QLatin1String("``")) +
-           QLatin1Char('`');
+// The quoted columns of a row, as many "?" marks, and its values in that order.
+struct ColumnList {
+    QString columns, marks;
+    QVariantList binds;
+};
+
+ColumnList columnList(const FieldValues& row) {
+    QStringList columns, marks;
+    ColumnList list;
+    for (const auto& [column, value] : row) {
+        columns << quotedName(column);
+        marks << QStringLiteral("?");
+        list.binds << value;
+    }
+    list.columns = columns.join(QStringLiteral(", "));
+    list.marks = marks.join(QStringLiteral(", "));
+    return list;
 }
 
 // Stores the rows of one document through the run's statements, without moving
@@ -93,23 +109,6 @@ class DocumentStore {
 public:
     explicit DocumentStore(TDiz& diz) : m_invoicing(diz.xml_conn), m_accounting(diz.Dati) {}
 
-    qint64 insert(Dataset& dataset, const FieldValues& row) {
-        QStringList columns, marks;
-        QVariantList binds;
-        for (const auto& [column, value] : row) {
-            columns << quotedName(column);
-            marks << QStringLiteral("?");
-            binds << value;
-        }
-        return m_invoicing
-            .run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                     .arg(quotedName(dataset.tableName()), columns.join(QStringLiteral(", ")),
-                          marks.join(QStringLiteral(", "))),
-                 binds)
-            .lastInsertId()
-            .toLongLong();
-    }
-
     // Consecutive rows of the same columns go in one statement.
     void insertAll(Dataset& dataset, const QVector<FieldValues>& rows) {
         constexpr int kRowsPerStatement = 200;
@@ -117,22 +116,15 @@ public:
             int end = start + 1;
             while (end < rows.size() && end - start < kRowsPerStatement && sameColumns(rows.at(start), rows.at(end)))
                 ++end;
-            QStringList columns, marks;
-            for (const auto& cell : rows.at(start)) {
-                columns << quotedName(cell.first);
-                marks << QStringLiteral("?");
-            }
-            const QString row = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+            const ColumnList first = columnList(rows.at(start));
             QStringList values;
             QVariantList binds;
             for (int r = start; r < end; ++r) {
-                values << row;
-                for (const auto& cell : rows.at(r))
-                    binds << cell.second;
+                values << QLatin1Char('(') + first.marks + QLatin1Char(')');
+                binds << columnList(rows.at(r)).binds;
             }
             m_invoicing.run(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                                .arg(quotedName(dataset.tableName()), columns.join(QStringLiteral(", ")),
-                                     values.join(QStringLiteral(", "))),
+                                .arg(quotedName(dataset.tableName()), first.columns, values.join(QStringLiteral(", "))),
                             binds);
             start = end;
         }
@@ -164,20 +156,14 @@ public:
     // tested in the same statement so that another workstation's import between
     // the look-ahead and now is seen. The new key, or nothing when it was there.
     std::optional<qint64> insertUnlessPresent(Dataset& dataset, const FieldValues& row, const DocumentNumber& number) {
-        QStringList columns, marks;
-        QVariantList binds;
-        for (const auto& [column, value] : row) {
-            columns << quotedName(column);
-            marks << QStringLiteral("?");
-            binds << value;
-        }
+        const ColumnList list = columnList(row);
+        QVariantList binds = list.binds;
         binds << number.number << number.type << number.number << number.type;
         QSqlQuery& query = m_invoicing.run(
             QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE "
                            "num_doc = ? AND tipo_doc = ? AND CAST(num_doc AS BINARY) = CAST(? AS BINARY) AND "
                            "CAST(tipo_doc AS BINARY) = CAST(? AS BINARY))")
-                .arg(quotedName(dataset.tableName()), columns.join(QStringLiteral(", ")),
-                     marks.join(QStringLiteral(", "))),
+                .arg(quotedName(dataset.tableName()), list.columns, list.marks),
             binds);
         if (query.numRowsAffected() < 1)
             return std::nullopt;
