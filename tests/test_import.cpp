@@ -681,7 +681,7 @@ private Q_SLOTS:
         QTest::newRow("line with a null rate")
             << "A" << accounting("update dettag set aliquota=NULL where prot_testa=?")
             << accounting("update dettag set aliquota=10 where prot_testa=?")
-            << "FV 2: valore mancante (NULL) dove serve un numero"
+            << "FV 2: riga 1, campo \"aliquota\" del gestionale: valore mancante (NULL) dove serve un numero"
             << QStringList{"1I 1 file", "3I 1 file"}
             << QStringList{"1I 1 file", "3I 1 file", "2I 3 file"};
         QTest::newRow("the server refuses the third line")
@@ -696,7 +696,7 @@ private Q_SLOTS:
         QTest::newRow("null discount bucket")
             << "A" << accounting("update testata set val_sconto5=NULL where protocollo=?")
             << accounting("update testata set val_sconto5=0 where protocollo=?")
-            << "FV 2: valore mancante (NULL) dove serve un numero"
+            << "FV 2: campo \"sconto\" del gestionale: valore mancante (NULL) dove serve un numero"
             << QStringList{"1I 1 file", "3I 1 file"}
             << QStringList{"1I 1 file", "3I 1 file", "2I 3 file"};
         QTest::newRow("company folder missing") << "A" << Change([this](int) {

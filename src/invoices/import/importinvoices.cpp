@@ -221,8 +221,14 @@ QVector<FieldValues> documentLines(TDiz& diz, DocumentStore& store, const Record
     QVector<FieldValues> rows;
     int prog = 1;
     auto addLines = [&](const QVector<Record>& lines) {
-        for (const Record& line : lines)
-            rows.append(diz.Detta.storedValues(sourceLineWrites(idInvio, prog++, line, nature), true));
+        for (const Record& line : lines) {
+            try {
+                rows.append(diz.Detta.storedValues(sourceLineWrites(idInvio, prog, line, nature), true));
+            } catch (const ConversionError& error) {
+                throw ConversionError(QStringLiteral("riga %1, %2").arg(prog).arg(error.message()));
+            }
+            ++prog;
+        }
     };
     if (source.text(QStringLiteral("reg_doc")) != QLatin1String("FD")) {
         addLines(sourceLines);

@@ -22,9 +22,6 @@ QString priceText(double value) {
 QString rateText(float rate) {
     return amount::generalForm(static_cast<double>(rate));
 }
-QString dateText(const QVariant& value) {
-    return sourceDate(value).toString(QStringLiteral("dd/MM/yyyy"));
-}
 bool isNull(const QVariant& value) {
     return !value.isValid() || value.isNull();
 }
@@ -61,6 +58,28 @@ QDate sourceDate(const QVariant& value) {
     return date;
 }
 
+namespace {
+// A source field converted; a value that cannot be converted is named with its
+// field, so that the user knows what to mend in the accounting program.
+template <typename Convert>
+auto converted(const Record& row, const QString& field, Convert convert) {
+    try {
+        return convert(row.value(field));
+    } catch (const ConversionError& error) {
+        throw ConversionError(QStringLiteral("campo \"%1\" del gestionale: %2").arg(field, error.message()));
+    }
+}
+double numberField(const Record& row, const QString& field) {
+    return converted(row, field, sourceNumber);
+}
+qint64 integerField(const Record& row, const QString& field) {
+    return converted(row, field, sourceInteger);
+}
+QString dateField(const Record& row, const QString& field) {
+    return converted(row, field, sourceDate).toString(QStringLiteral("dd/MM/yyyy"));
+}
+} // namespace
+
 std::optional<DocumentNumber> documentNumber(const QString& regDoc, const QString& numDoc,
                                              const QString& registerCode) {
     QString type;
@@ -95,14 +114,14 @@ TargetBuckets targetBuckets(const Record& source) {
                 accountingfields::valueOf(source.value(QStringLiteral("iva") + n));
             if (!vat || *vat <= 0)
                 continue;
-            const double rate = sourceNumber(source.value(QStringLiteral("aliquota") + n));
+            const double rate = numberField(source, QStringLiteral("aliquota") + n);
             bool taken = false;
             for (int earlier = 0; earlier < target; ++earlier)
                 taken = taken || rate == static_cast<double>(targets[earlier].aliquota);
             if (taken)
                 continue;
             targets[target].imponibile =
-                static_cast<float>(sourceNumber(source.value(QStringLiteral("imponibile") + n)));
+                static_cast<float>(numberField(source, QStringLiteral("imponibile") + n));
             targets[target].imposta = static_cast<float>(*vat);
             targets[target].aliquota = static_cast<float>(rate);
             break;
@@ -130,9 +149,9 @@ FieldWrites headerWrites(const Record& source, const DocumentNumber& number,
     const bool splitPayment = recipientCode(source).size() == 6;
     const QString exigibility = splitPayment ? QStringLiteral("S") : QStringLiteral("I");
     // Converted before anything is written, so that a null stops the document whole.
-    const QString discount = amountText(sourceNumber(source.value(QStringLiteral("sconto"))));
-    const QString total = amountText(sourceNumber(source.value(QStringLiteral("totale"))));
-    const QString date = dateText(source.value(QStringLiteral("data")));
+    const QString discount = amountText(numberField(source, QStringLiteral("sconto")));
+    const QString total = amountText(numberField(source, QStringLiteral("totale")));
+    const QString date = dateField(source, QStringLiteral("data"));
 
     FieldWrites w;
     auto set = [&w](const QString& field, const QVariant& value) { w.append({field, value}); };
@@ -165,7 +184,7 @@ FieldWrites headerWrites(const Record& source, const DocumentNumber& number,
     copy("dest_comune", "dest_citta");
     if (regDoc == QLatin1String("FI") || regDoc == QLatin1String("NI")) {
         const QString foreignTaxable =
-            amountText(sourceNumber(source.value(QStringLiteral("imponibile3"))));
+            amountText(numberField(source, QStringLiteral("imponibile3")));
         set(QStringLiteral("nazione"), QStringLiteral("ES"));
         set(QStringLiteral("cod_fis"), kEmpty);
         set(QStringLiteral("cod_dest"), QStringLiteral("XXXXXXX"));
@@ -202,8 +221,8 @@ FieldWrites headerWrites(const Record& source, const DocumentNumber& number,
 QString deliveryNoteReference(const Record& note) {
     return QLatin1String("Rif. Bolla ") + note.text(QStringLiteral("reg_doc")) +
            QLatin1String(" n. ") +
-           QString::number(sourceInteger(note.value(QStringLiteral("num_doc")))) +
-           QLatin1String(" del ") + dateText(note.value(QStringLiteral("data"))) +
+           QString::number(integerField(note, QStringLiteral("num_doc"))) +
+           QLatin1String(" del ") + dateField(note, QStringLiteral("data")) +
            QLatin1Char(' ') + note.text(QStringLiteral("dest_soc")).left(35) + QLatin1Char(' ') +
            note.text(QStringLiteral("dest_indirizzo")).left(30);
 }
@@ -234,16 +253,15 @@ FieldWrites sourceLineWrites(const QVariant& idInvio, int prog, const Record& li
     const QString lotto = line.text(QStringLiteral("lotto"));
     const QString um = line.text(QStringLiteral("um"));
     // The packages count when the unit says so, exactly "CL".
-    const double quantity = sourceNumber(line.value(
-        um == QLatin1String("CL") ? QStringLiteral("colli") : QStringLiteral("quantita")));
-    const double net = sourceNumber(line.value(QStringLiteral("Netto")));
-    const double lineNet = sourceNumber(line.value(QStringLiteral("Imp_Netto")));
+    const double quantity = numberField(line, um == QLatin1String("CL") ? QStringLiteral("colli") : QStringLiteral("quantita"));
+    const double net = numberField(line, QStringLiteral("Netto"));
+    const double lineNet = numberField(line, QStringLiteral("Imp_Netto"));
     const accountingfields::Value firstDiscount =
         accountingfields::valueOf(line.value(QStringLiteral("sc_1")));
     const accountingfields::Value grossPrice =
         accountingfields::valueOf(line.value(QStringLiteral("pr_lordo")));
     const QString rate = QString::number(static_cast<qint64>(
-        accountingfields::roundHalfEven(sourceNumber(line.value(QStringLiteral("aliquota"))))));
+        accountingfields::roundHalfEven(numberField(line, QStringLiteral("aliquota")))));
 
     FieldWrites w;
     w.append({QStringLiteral("id_invio"), idInvio});
