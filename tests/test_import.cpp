@@ -760,6 +760,29 @@ private Q_SLOTS:
         QCOMPARE(imported(), (QStringList{"1I 1 file", "2I 1 file"}));
     }
 
+    // The accounting link dropped during a run, before the run reads the source
+    // lines: the link is opened again and the read made again; nothing fails.
+    void aDroppedAccountingLinkIsReopenedDuringTheRun() {
+        addLine(addDocument({{"num_doc", 1}}));
+        addLine(addDocument({{"num_doc", 2}}));
+        struct DropLink : ImportProgress {
+            TDiz* diz = nullptr;
+            bool advance(int done, int) override {
+                if (done == 0) {
+                    QSqlQuery id(diz->Dati.qtDatabase());
+                    if (id.exec("SELECT CONNECTION_ID()") && id.next())
+                        testdb::exec(kAcc, "KILL CONNECTION " + id.value(0).toString());
+                }
+                return true;
+            }
+        } drop;
+        drop.diz = diz.get();
+        const ImportOutcome outcome = ImportAccountingInvoices(*diz, "A", "31/12/25", &drop);
+        QCOMPARE(outcome.failed, QStringList());
+        QCOMPARE(outcome.imported, 2);
+        QCOMPARE(imported(), (QStringList{"1I 1 file", "2I 1 file"}));
+    }
+
     // "Annulla" between two documents: what is done stays done, the rest waits.
     void cancellingKeepsWhatIsDone() {
         for (int n = 1; n <= 3; ++n)

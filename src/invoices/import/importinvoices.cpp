@@ -50,36 +50,49 @@ QDate cutOffDate(const QString& text) {
 // every document, as a plain bulk insert would.
 class Statements {
 public:
-    explicit Statements(Connection& connection) : m_connection(connection) {}
+    // On a link that is only read (the accounting database), a statement whose link
+    // the server dropped is made again once the link is back; on the invoicing link
+    // the transaction went with it, and the document fails.
+    Statements(Connection& connection, bool readOnly) : m_connection(connection), m_readOnly(readOnly) {}
 
     QSqlQuery& run(const QString& sql, const QVariantList& binds) {
+        QSqlError error;
+        if (QSqlQuery* query = tryRun(sql, binds, error))
+            return *query;
+        if (m_readOnly && Connection::isLostLink(error) && m_connection.restoreIfLost())
+            if (QSqlQuery* query = tryRun(sql, binds, error))
+                return *query;
+        throw DatabaseError(describeServerError(error, m_connection.server(), m_connection.database(),
+                                                QStringLiteral("l'importazione delle fatture")));
+    }
+
+private:
+    QSqlQuery* tryRun(const QString& sql, const QVariantList& binds, QSqlError& error) {
         auto it = m_prepared.find(sql);
         if (it == m_prepared.end()) {
             QSqlQuery query(m_connection.qtDatabase());
             query.setForwardOnly(true);
-            if (!query.prepare(sql))
-                fail(query.lastError());
+            if (!query.prepare(sql)) {
+                error = query.lastError();
+                m_prepared.clear();
+                return nullptr;
+            }
             it = m_prepared.insert(sql, query);
         }
         QSqlQuery& query = *it;
         for (int i = 0; i < binds.size(); ++i)
             query.bindValue(i, binds.at(i));
-        if (!query.exec())
-            fail(query.lastError());
-        return query;
-    }
-
-private:
-    // A link the server dropped takes its prepared statements with it: they are
-    // prepared again on the next use.
-    [[noreturn]] void fail(const QSqlError& error) {
-        const QString message = describeServerError(error, m_connection.server(), m_connection.database(),
-                                                    QStringLiteral("l'importazione delle fatture"));
+        if (query.exec())
+            return &query;
+        // A link the server dropped takes its prepared statements with it: they
+        // are prepared again on the next use.
+        error = query.lastError();
         m_prepared.clear();
-        throw DatabaseError(message);
+        return nullptr;
     }
 
     Connection& m_connection;
+    bool m_readOnly;
     QHash<QString, QSqlQuery> m_prepared;
 };
 
@@ -107,7 +120,7 @@ ColumnList columnList(const FieldValues& row) {
 // would store, and rows are read back as the dataset reads its own.
 class DocumentStore {
 public:
-    explicit DocumentStore(TDiz& diz) : m_invoicing(diz.xml_conn), m_accounting(diz.Dati) {}
+    explicit DocumentStore(TDiz& diz) : m_invoicing(diz.xml_conn, false), m_accounting(diz.Dati, true) {}
 
     // Consecutive rows of the same columns go in one statement.
     void insertAll(Dataset& dataset, const QVector<FieldValues>& rows) {
