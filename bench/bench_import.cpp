@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -223,13 +224,34 @@ void writerSideBySide(const QString& database, QTextStream& out) {
     const double writerMs = best(cold, [&diz] { WriteInvoiceXmlFPR12(diz, QStringLiteral("A")); });
 
     // Plain: one statement for the rows, one pass, one file.
+    // The plain sum reads the fields a VAT summary needs and sums by rate and
+    // nature, gifts apart, in one pass; one statement stores the result.
     const double plainTotalsMs = best([] {}, [&] {
         QSqlQuery rows(db);
-        rows.exec(QStringLiteral("select prezzo_tot, aliquota from dettaglio where id_invio=%1 order by prog").arg(id));
-        float sum = 0;
-        while (rows.next())
-            sum += rows.value(0).toString().replace(QLatin1Char(','), QLatin1Char('.')).toFloat();
-        QSqlQuery(db).exec(QStringLiteral("update testata set imponibile='%1' where id_invio=%2").arg(sum).arg(id));
+        rows.exec(QStringLiteral("select quantita, aliquota, tipo_cessione, prezzo_tot, natura from dettaglio "
+                                 "where id_invio=%1 order by prog")
+                      .arg(id));
+        const auto number = [](const QVariant& v) {
+            return v.toString().replace(QLatin1Char(','), QLatin1Char('.')).toFloat();
+        };
+        QHash<QString, float> taxable;
+        float gifts = 0;
+        while (rows.next()) {
+            const float amount = number(rows.value(3));
+            if (rows.value(2).toString() == QLatin1String("OM"))
+                gifts += amount;
+            else
+                taxable[rows.value(1).toString() + QLatin1Char('/') + rows.value(4).toString()] += amount;
+        }
+        float total = 0;
+        for (auto it = taxable.cbegin(); it != taxable.cend(); ++it)
+            total += it.value() * (1 + number(it.key().section(QLatin1Char('/'), 0, 0)) / 100);
+        QSqlQuery(db).exec(QStringLiteral("update testata set imponibile='%1', tot_omaggio='%2', tot_doc='%3' "
+                                          "where id_invio=%4")
+                               .arg(taxable.value(QStringLiteral("22/")))
+                               .arg(gifts)
+                               .arg(total)
+                               .arg(id));
     });
     const double plainWriterMs = best([] {}, [&] {
         QSqlQuery all(db);
