@@ -320,13 +320,11 @@ Mapping map(const fatturapa::ReadDocument& document, const QString& fileName, co
             putLine("sc_tipo", discount.tipo);
             putLine("sc_perc", rateText(discount.percentuale));
             putLine("sc_importo", amountText(discount.importo));
-            {
-                if (line.discounts.size() > 1)
-                    mapping.notes << QStringLiteral("Fattura %1, riga %2: %3 sconti/maggiorazioni, memorizzato solo il primo")
-                                         .arg(bodyNumber)
-                                         .arg(prog)
-                                         .arg(line.discounts.size());
-            }
+            if (line.discounts.size() > 1)
+                mapping.notes << QStringLiteral("Fattura %1, riga %2: %3 sconti/maggiorazioni, memorizzato solo il primo")
+                                     .arg(bodyNumber)
+                                     .arg(prog)
+                                     .arg(line.discounts.size());
             putLine("prezzo_tot", amountText(line.prezzoTotale));
             putLine("aliquota", rateText(line.aliquotaIVA));
             putLine("tipo_cessione", line.tipoCessionePrestazione);

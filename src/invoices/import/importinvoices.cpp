@@ -22,17 +22,12 @@ using namespace accountingimport;
 
 namespace {
 
-QString quotedName(const QString& identifier) {
-    return QLatin1Char('`') + QString(identifier).replace(QLatin1Char('`'), QLatin1String("``")) +
-           QLatin1Char('`');
-}
-
 // The accounting database as the statements name it: its name as it stands when
 // it is a plain identifier ("quova24"), quoted otherwise.
 QString qualifier(const Connection& connection) {
     const QString name = connection.database();
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]+$"));
-    return plain.match(name).hasMatch() ? name : quotedName(name);
+    return plain.match(name).hasMatch() ? name : quotedIdentifier(name);
 }
 
 using FieldValues = Dataset::FieldValues;
@@ -106,7 +101,7 @@ ColumnList columnList(const FieldValues& row) {
     QStringList columns, marks;
     ColumnList list;
     for (const auto& [column, value] : row) {
-        columns << quotedName(column);
+        columns << quotedIdentifier(column);
         marks << QStringLiteral("?");
         list.binds << value;
     }
@@ -137,7 +132,7 @@ public:
                 binds << columnList(rows.at(r)).binds;
             }
             m_invoicing.run(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                                .arg(quotedName(dataset.tableName()), first.columns, values.join(QStringLiteral(", "))),
+                                .arg(quotedIdentifier(dataset.tableName()), first.columns, values.join(QStringLiteral(", "))),
                             binds);
             start = end;
         }
@@ -147,13 +142,13 @@ public:
         QStringList sets;
         QVariantList binds;
         for (const auto& [column, value] : values) {
-            sets << quotedName(column) + QStringLiteral(" = ?");
+            sets << quotedIdentifier(column) + QStringLiteral(" = ?");
             binds << value;
         }
         binds << key;
         m_invoicing.run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                            .arg(quotedName(dataset.tableName()), sets.join(QStringLiteral(", ")),
-                                 quotedName(keyField)),
+                            .arg(quotedIdentifier(dataset.tableName()), sets.join(QStringLiteral(", ")),
+                                 quotedIdentifier(keyField)),
                         binds);
     }
 
@@ -176,7 +171,7 @@ public:
             QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE "
                            "num_doc = ? AND tipo_doc = ? AND CAST(num_doc AS BINARY) = CAST(? AS BINARY) AND "
                            "CAST(tipo_doc AS BINARY) = CAST(? AS BINARY))")
-                .arg(quotedName(dataset.tableName()), list.columns, list.marks),
+                .arg(quotedIdentifier(dataset.tableName()), list.columns, list.marks),
             binds);
         if (query.numRowsAffected() < 1)
             return std::nullopt;

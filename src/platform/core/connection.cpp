@@ -90,6 +90,11 @@ bool Connection::isLostLink(const QSqlError& error) {
            code == QLatin1String("2055") || code == QLatin1String("4031");
 }
 
+QString quotedIdentifier(const QString& identifier) {
+    return QLatin1Char('`') + QString(identifier).replace(QLatin1Char('`'), QLatin1String("``")) +
+           QLatin1Char('`');
+}
+
 QSqlQuery runStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& binds) {
     QSqlQuery query(db);
     if (!query.prepare(sql))

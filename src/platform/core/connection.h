@@ -6,6 +6,10 @@
 #include <QVariantList>
 #include <QString>
 
+// A table, column or database name as a statement writes it: in backquotes,
+// a backquote in it doubled.
+QString quotedIdentifier(const QString& identifier);
+
 // Prepares and runs one statement with its bound values; throws DatabaseError
 // with the server's message when it fails.
 QSqlQuery runStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});

@@ -18,11 +18,6 @@ constexpr int kPageBefore = 40;
 constexpr int kPageAfter = 160;
 constexpr int kCacheLimit = 4000;
 
-QString quoted(const QString& identifier) {
-    return QLatin1Char('`') + QString(identifier).replace(QLatin1Char('`'), QLatin1String("``")) +
-           QLatin1Char('`');
-}
-
 bool sameValue(const QVariant& a, const QVariant& b) {
     const bool aNull = !a.isValid() || a.isNull();
     const bool bNull = !b.isValid() || b.isNull();
@@ -194,9 +189,9 @@ void Dataset::execSql() {
 }
 
 QString Dataset::baseSelect() const {
-    QString list = quoted(m_table) + QLatin1String(".*");
+    QString list = quotedIdentifier(m_table) + QLatin1String(".*");
     if (m_keyHidden)
-        list += QLatin1String(", ") + quoted(m_table) + QLatin1Char('.') + quoted(m_keyField);
+        list += QLatin1String(", ") + quotedIdentifier(m_table) + QLatin1Char('.') + quotedIdentifier(m_keyField);
     return list;
 }
 
@@ -241,7 +236,7 @@ QString Dataset::whereClause(QVariantList& binds) const {
     QStringList parts;
     const Record masterRow = m_master->dataset()->currentRecord();
     for (int i = 0; i < m_detailFields.size(); ++i) {
-        parts << quoted(m_table) + QLatin1Char('.') + quoted(m_detailFields.at(i)) + QLatin1String(" = ?");
+        parts << quotedIdentifier(m_table) + QLatin1Char('.') + quotedIdentifier(m_detailFields.at(i)) + QLatin1String(" = ?");
         binds << masterRow.value(m_masterFields.at(i));
     }
     return QLatin1String(" WHERE ") + parts.join(QLatin1String(" AND "));
@@ -251,14 +246,14 @@ QString Dataset::orderClause() const {
     QString order = m_orderBy;
     if (order.isEmpty() && !m_sql.isEmpty())
         withoutOrder(statementRest(m_sql, m_table), &order);
-    const QString key = quoted(m_table) + QLatin1Char('.') + quoted(m_keyField);
+    const QString key = quotedIdentifier(m_table) + QLatin1Char('.') + quotedIdentifier(m_keyField);
     if (order.isEmpty())
         return QLatin1String(" ORDER BY ") + key;
     return QLatin1String(" ORDER BY ") + order + QLatin1String(", ") + key;
 }
 
 QString Dataset::keyedStatement(const QString& selectList, QVariantList& binds) const {
-    return QLatin1String("SELECT ") + selectList + QLatin1String(" FROM ") + quoted(m_table) +
+    return QLatin1String("SELECT ") + selectList + QLatin1String(" FROM ") + quotedIdentifier(m_table) +
            whereClause(binds);
 }
 
@@ -294,7 +289,7 @@ void Dataset::readMetadata() {
     }
     if (stored.isEmpty()) {
         // Let the server word the error (a missing table, above all).
-        execute(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(quoted(m_table)), {});
+        execute(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(quotedIdentifier(m_table)), {});
         throw DatabaseError(QStringLiteral("La tabella \"%1\" non ha colonne sul server.").arg(m_table));
     }
     for (const auto& [name, length] : std::as_const(m_declared)) {
@@ -403,7 +398,7 @@ QVector<Record> Dataset::rowsOf(QSqlQuery& query) const {
 }
 
 QString Dataset::selectWhere(const QString& condition) const {
-    QString sql = QLatin1String("SELECT ") + baseSelect() + QLatin1String(" FROM ") + quoted(m_table) +
+    QString sql = QLatin1String("SELECT ") + baseSelect() + QLatin1String(" FROM ") + quotedIdentifier(m_table) +
                   QLatin1String(" WHERE ") + condition;
     // Rows without a key come in the order the dataset reads them, its own or the server's.
     if (!m_keyField.isEmpty())
@@ -429,7 +424,7 @@ bool Dataset::keySetUnchanged() {
     if (!orderedByKey || !m_keyAutoIncrement)
         return false;
     QVariantList binds;
-    const QString key = quoted(m_table) + QLatin1Char('.') + quoted(m_keyField);
+    const QString key = quotedIdentifier(m_table) + QLatin1Char('.') + quotedIdentifier(m_keyField);
     QSqlQuery query = execute(
         keyedStatement(QStringLiteral("COUNT(*), COALESCE(SUM(%1), 0), COALESCE(SUM(%1 * %1), 0)").arg(key), binds),
         binds);
@@ -442,6 +437,17 @@ bool Dataset::keySetUnchanged() {
     for (int i = 0; i < 3; ++i)
         m_checksum[i] = sums[i];
     return same;
+}
+
+// The sums keySetUnchanged compares, taken from the keys just read rather than
+// asked of the server again.
+void Dataset::rememberKeySums() {
+    m_checksum[0] = m_keys.size();
+    m_checksum[1] = m_checksum[2] = 0;
+    for (const qint64 key : std::as_const(m_keys)) {
+        m_checksum[1] += key;
+        m_checksum[2] += key * key;
+    }
 }
 
 // The table's change counters; nothing when the dataset has none or the database
@@ -466,8 +472,8 @@ bool Dataset::appendNewKeys(const ChangeCounts& now) {
                                  (m_orderBy.isEmpty() || m_orderBy.compare(m_keyField, Qt::CaseInsensitive) == 0);
     if (!wholeTableByKey || !m_seen || now.deletes != m_seen->deletes || now.inserts < m_seen->inserts)
         return false;
-    const QString key = quoted(m_table) + QLatin1Char('.') + quoted(m_keyField);
-    QSqlQuery query = execute(QLatin1String("SELECT ") + key + QLatin1String(" FROM ") + quoted(m_table) +
+    const QString key = quotedIdentifier(m_table) + QLatin1Char('.') + quotedIdentifier(m_keyField);
+    QSqlQuery query = execute(QLatin1String("SELECT ") + key + QLatin1String(" FROM ") + quotedIdentifier(m_table) +
                                   QLatin1String(" WHERE ") + key + QLatin1String(" > ? ORDER BY ") + key,
                               {m_keys.isEmpty() ? qint64(0) : m_keys.constLast()});
     QVector<qint64> added;
@@ -507,14 +513,13 @@ void Dataset::reload(bool keepCurrent) {
             rowsChanged = false;
         } else {
             QVariantList binds;
-            const QString sql = keyedStatement(quoted(m_table) + QLatin1Char('.') + quoted(m_keyField), binds) + orderClause();
+            const QString sql = keyedStatement(quotedIdentifier(m_table) + QLatin1Char('.') + quotedIdentifier(m_keyField), binds) + orderClause();
             QSqlQuery query = execute(sql, binds);
             QVector<qint64> keys;
             while (query.next())
                 keys.append(query.value(0).toLongLong());
             m_keys = std::move(keys);
-            if (!keepCurrent)
-                keySetUnchanged(); // remember the sums for the next re-read
+            rememberKeySums();
         }
     } else {
         // Rows without a key of their own (or of a statement that cannot be paged)
@@ -522,7 +527,7 @@ void Dataset::reload(bool keepCurrent) {
         QVariantList binds;
         QString sql = m_sql;
         if (sql.isEmpty()) {
-            sql = QLatin1String("SELECT ") + quoted(m_table) + QLatin1String(".* FROM ") + quoted(m_table) +
+            sql = QLatin1String("SELECT ") + quotedIdentifier(m_table) + QLatin1String(".* FROM ") + quotedIdentifier(m_table) +
                   whereClause(binds);
             if (!m_orderBy.isEmpty())
                 sql += QLatin1String(" ORDER BY ") + m_orderBy;
@@ -567,8 +572,8 @@ void Dataset::loadRows(int index) const {
     }
     if (keys.isEmpty())
         return;
-    const QString key = quoted(m_table) + QLatin1Char('.') + quoted(m_keyField);
-    const QString sql = QLatin1String("SELECT ") + baseSelect() + QLatin1String(" FROM ") + quoted(m_table) +
+    const QString key = quotedIdentifier(m_table) + QLatin1Char('.') + quotedIdentifier(m_keyField);
+    const QString sql = QLatin1String("SELECT ") + baseSelect() + QLatin1String(" FROM ") + quotedIdentifier(m_table) +
                         QLatin1String(" WHERE ") + key + QLatin1String(" IN (") + marks.join(QLatin1Char(',')) +
                         QLatin1Char(')');
     QSqlQuery query = execute(sql, keys);
@@ -644,12 +649,12 @@ QVector<Record> Dataset::records(const QStringList& fields) const {
     if (missing.isEmpty())
         return rows;
 
-    const QString key = quoted(m_table) + QLatin1Char('.') + quoted(m_keyField);
+    const QString key = quotedIdentifier(m_table) + QLatin1Char('.') + quotedIdentifier(m_keyField);
     QString selectList = baseSelect();
     if (stored) {
         selectList = key;
         for (const QString& field : fields)
-            selectList += QLatin1String(", ") + quoted(m_table) + QLatin1Char('.') + quoted(field);
+            selectList += QLatin1String(", ") + quotedIdentifier(m_table) + QLatin1Char('.') + quotedIdentifier(field);
     }
     const auto readInto = [&](QSqlQuery& query, const QHash<qint64, int>& wanted) {
         const QVector<int> columns = columnsOf(query);
@@ -692,7 +697,7 @@ QVector<Record> Dataset::records(const QStringList& fields) const {
             marks << QStringLiteral("?");
             wanted.insert(m_keys.at(missing.at(k)), missing.at(k));
         }
-        QSqlQuery query = execute(QLatin1String("SELECT ") + selectList + QLatin1String(" FROM ") + quoted(m_table) +
+        QSqlQuery query = execute(QLatin1String("SELECT ") + selectList + QLatin1String(" FROM ") + quotedIdentifier(m_table) +
                                       QLatin1String(" WHERE ") + key + QLatin1String(" IN (") +
                                       marks.join(QLatin1Char(',')) + QLatin1Char(')'),
                                   keys);
@@ -861,11 +866,11 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values) {
         for (int i = 0; i < fields.size(); ++i) {
             if (!hasField(fields.at(i)))
                 throw DatabaseError(QStringLiteral("%1: il campo \"%2\" non esiste nella tabella.").arg(m_name, fields.at(i)));
-            parts << quoted(m_table) + QLatin1Char('.') + quoted(fields.at(i)) + QLatin1String(" <=> ?");
+            parts << quotedIdentifier(m_table) + QLatin1Char('.') + quotedIdentifier(fields.at(i)) + QLatin1String(" <=> ?");
             binds << values.value(i);
         }
         QSqlQuery query = execute(QLatin1String("SELECT ") + baseSelect() + QLatin1String(" FROM ") +
-                                      quoted(m_table) + QLatin1String(" WHERE ") + parts.join(QLatin1String(" AND ")),
+                                      quotedIdentifier(m_table) + QLatin1String(" WHERE ") + parts.join(QLatin1String(" AND ")),
                                   binds);
         const int keyColumn = query.record().indexOf(m_keyField);
         const QVector<int> columns = columnsOf(query);
@@ -970,8 +975,8 @@ qint64 Dataset::keyOf(const Record& record) const {
 }
 
 void Dataset::refetchRow(qint64 key) {
-    const QString keyName = quoted(m_table) + QLatin1Char('.') + quoted(m_keyField);
-    QSqlQuery query = execute(QLatin1String("SELECT ") + baseSelect() + QLatin1String(" FROM ") + quoted(m_table) +
+    const QString keyName = quotedIdentifier(m_table) + QLatin1Char('.') + quotedIdentifier(m_keyField);
+    QSqlQuery query = execute(QLatin1String("SELECT ") + baseSelect() + QLatin1String(" FROM ") + quotedIdentifier(m_table) +
                                   QLatin1String(" WHERE ") + keyName + QLatin1String(" = ?"),
                               {key});
     if (!query.next())
@@ -1031,14 +1036,14 @@ void Dataset::post() {
     QStringList columns;
     QVariantList binds;
     for (const auto& [name, value] : givenValues()) {
-        columns << quoted(name);
+        columns << quotedIdentifier(name);
         binds << value;
     }
     if (m_state == State::Insert) {
         QStringList marks;
         for (int i = 0; i < columns.size(); ++i)
             marks << QStringLiteral("?");
-        QSqlQuery query = execute(QLatin1String("INSERT INTO ") + quoted(m_table) + QLatin1String(" (") +
+        QSqlQuery query = execute(QLatin1String("INSERT INTO ") + quotedIdentifier(m_table) + QLatin1String(" (") +
                                       columns.join(QLatin1String(", ")) + QLatin1String(") VALUES (") +
                                       marks.join(QLatin1String(", ")) + QLatin1Char(')'),
                                   binds);
@@ -1057,8 +1062,8 @@ void Dataset::post() {
             for (const QString& c : std::as_const(columns))
                 sets << c + QLatin1String(" = ?");
             binds << key;
-            execute(QLatin1String("UPDATE ") + quoted(m_table) + QLatin1String(" SET ") +
-                        sets.join(QLatin1String(", ")) + QLatin1String(" WHERE ") + quoted(m_keyField) +
+            execute(QLatin1String("UPDATE ") + quotedIdentifier(m_table) + QLatin1String(" SET ") +
+                        sets.join(QLatin1String(", ")) + QLatin1String(" WHERE ") + quotedIdentifier(m_keyField) +
                         QLatin1String(" = ?"),
                     binds);
         }
@@ -1103,7 +1108,7 @@ void Dataset::remove() {
     if (!m_keyed)
         throw DatabaseError(QStringLiteral("%1: questo elenco è di sola lettura.").arg(m_name));
     const qint64 key = m_keys.at(m_current);
-    execute(QLatin1String("DELETE FROM ") + quoted(m_table) + QLatin1String(" WHERE ") + quoted(m_keyField) +
+    execute(QLatin1String("DELETE FROM ") + quotedIdentifier(m_table) + QLatin1String(" WHERE ") + quotedIdentifier(m_keyField) +
                 QLatin1String(" = ?"),
             {key});
     if (m_state == State::Edit) {

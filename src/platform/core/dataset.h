@@ -182,6 +182,7 @@ private:
     void readMetadata();
     void reload(bool keepCurrent);
     bool keySetUnchanged();
+    void rememberKeySums();
     std::optional<ChangeCounts> changeCounter() const;
     bool appendNewKeys(const ChangeCounts& now);
     QString baseSelect() const;
